@@ -1,0 +1,33 @@
+# Every target installs what it needs first (scripts/setup.sh is quick when all is there).
+BUILD   ?= build
+PRESET  ?= win32
+JOBS    ?= $(shell nproc)
+WINEENV  = xvfb-run -a scripts/wine-env.sh $(BUILD)/wineprefix
+
+.PHONY: all setup configure build test run bench dist clean
+
+all: build
+
+setup:
+	bash scripts/setup.sh
+
+configure: setup
+	cmake --preset $(PRESET) -B $(BUILD)
+
+build: configure
+	cmake --build $(BUILD) -j $(JOBS)
+
+test: build
+	$(WINEENV) ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 900
+
+run: build
+	$(WINEENV) wine $(BUILD)/sim/zarvok-sim.exe sim/scenarios/default.toml --out $(BUILD)/run
+
+bench: build
+	$(WINEENV) bash scripts/bench.sh $(BUILD)
+
+dist: build
+	bash scripts/dist.sh $(BUILD)
+
+clean:
+	rm -rf $(BUILD) dist

@@ -1,0 +1,8 @@
+// The plugin's bound engine and its own module handle: written during process
+// attach, read-only afterwards.
+#pragma once
+
+#include "plugin/EngineInterface.h"
+
+extern ModuleHandle PluginModule;
+extern EngineApiTable EngineApi;

@@ -1,0 +1,84 @@
+// Process attach: bind to the engine library, or tell the player and end the game.
+#include "plugin/EngineApi.h"
+#include "plugin/PluginEntry.h"
+
+#include "native/FormatText.h"
+
+#include <windows.h>
+
+#ifndef ZARVOK_ENGINE_DOWNLOAD_URL
+#error "ZARVOK_ENGINE_DOWNLOAD_URL must be set by the build"
+#endif
+
+namespace {
+
+const char EngineLibraryName[] = "ScriptDragon.dll";
+const char LoadFailureFormat[] = "Can't load %s, download latest version from " ZARVOK_ENGINE_DOWNLOAD_URL;
+const char MissingEntriesFormat[] =
+    "ScriptDragon engine dll `%s` has not all needed functions inside, exiting";
+const char FatalErrorCaption[] = "ScriptDragon plugin critical error";
+
+// Exit code of a process ended by a failed binding: not 0, which reads as success.
+constexpr UINT FatalExitCode = 1;
+
+template <typename Fn> void Resolve(HMODULE library, const char* name, Fn& entry) {
+    entry = reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(library, name)));
+}
+
+} // namespace
+
+void FatalError(const char* format, ...) {
+    char text[TextBufferSize];
+    va_list args;
+    va_start(args, format);
+    FormatTextV(text, format, args);
+    va_end(args);
+
+    MessageBoxA(nullptr, text, FatalErrorCaption, MB_ICONERROR);
+    ExitProcess(FatalExitCode);
+}
+
+void BindEngine(ModuleHandle module) {
+    HMODULE library = LoadLibraryA(EngineLibraryName);
+    if (library == nullptr)
+        FatalError(LoadFailureFormat, EngineLibraryName);
+
+    // Store all ten before testing any, in table order.
+    Resolve(library, EngineEntryNames[0], EngineApi.Nativecall);
+    Resolve(library, EngineEntryNames[1], EngineApi.Obscriptcall);
+    Resolve(library, EngineEntryNames[2], EngineApi.GetPlayerObjectHandle);
+    Resolve(library, EngineEntryNames[3], EngineApi.ExecuteConsoleCommand);
+    Resolve(library, EngineEntryNames[4], EngineApi.GetConsoleSelectedRef);
+    Resolve(library, EngineEntryNames[5], EngineApi.dyn_cast);
+    Resolve(library, EngineEntryNames[6], EngineApi.RegisterPlugin);
+    Resolve(library, EngineEntryNames[7], EngineApi.WaitMs);
+    Resolve(library, EngineEntryNames[8], EngineApi.BSString_Create);
+    Resolve(library, EngineEntryNames[9], EngineApi.BSString_Free);
+
+    const void* const resolved[EngineEntryCount] = {
+        reinterpret_cast<const void*>(EngineApi.Nativecall),
+        reinterpret_cast<const void*>(EngineApi.Obscriptcall),
+        reinterpret_cast<const void*>(EngineApi.GetPlayerObjectHandle),
+        reinterpret_cast<const void*>(EngineApi.ExecuteConsoleCommand),
+        reinterpret_cast<const void*>(EngineApi.GetConsoleSelectedRef),
+        reinterpret_cast<const void*>(EngineApi.dyn_cast),
+        reinterpret_cast<const void*>(EngineApi.RegisterPlugin),
+        reinterpret_cast<const void*>(EngineApi.WaitMs),
+        reinterpret_cast<const void*>(EngineApi.BSString_Create),
+        reinterpret_cast<const void*>(EngineApi.BSString_Free),
+    };
+    for (const void* entry : resolved) {
+        if (entry == nullptr)
+            FatalError(MissingEntriesFormat, EngineLibraryName);
+    }
+
+    EngineApi.RegisterPlugin(module);
+}
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID) {
+    if (reason == DLL_PROCESS_ATTACH) {
+        PluginModule = module;
+        BindEngine(module);
+    }
+    return TRUE;
+}

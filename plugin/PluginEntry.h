@@ -1,0 +1,8 @@
+#pragma once
+
+#include "plugin/EngineInterface.h"
+
+// Returns only once the engine is bound and the plugin registered.
+void BindEngine(ModuleHandle module);
+// Shows the critical-error box, then ends the process. Never returns.
+[[noreturn]] void FatalError(const char* format, ...) __attribute__((format(gnu_printf, 1, 2)));

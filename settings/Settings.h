@@ -1,0 +1,17 @@
+// The settings file "Zarvok.ini" beside the plugin module.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The key's value in that section of the named file in the plugin module's
+// directory, or defaultValue where the file, the section or the key is absent.
+int32_t IniReadInt(const char* fileName, const char* section, const char* key,
+                   int32_t defaultValue);
+
+// The path up to and including its last backslash; empty when it has none.
+std::string GetPluginDirectory(const std::string& modulePath);
+
+// Stores the on/off state in the settings file that IniReadInt reads.
+// Returns 1 when the state was stored, 0 when the file was left as it was.
+int32_t IniWriteState(int32_t state);

@@ -1,0 +1,10 @@
+// The one main of every test program: no error dialog may block an unattended run.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+int main(int argc, char** argv) {
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
