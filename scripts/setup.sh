@@ -7,7 +7,7 @@ packages=(
   cmake make ninja-build
   g++-mingw-w64-i686 binutils-mingw-w64-i686
   wine wine32:i386 xvfb xauth
-  googletest libtomlplusplus-dev
+  googletest libtomlplusplus-dev nlohmann-json3-dev
   chromium python3 python3-pil
   zip unzip e2fsprogs
 )

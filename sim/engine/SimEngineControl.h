@@ -1,0 +1,12 @@
+// What the simulator host asks of the stand-in engine, beside the engine's own
+// exports. Plain C types only: host and engine each carry their own C++ runtime.
+#pragma once
+
+extern "C" {
+// Sets up the world from the host's command-line arguments (after the program name).
+// Returns 0 when the run can start, else the exit code to end with (a message was printed).
+typedef int(__cdecl* SimEngine_ConfigureFn)(int argc, const char* const* argv);
+// What the host captured: debugger output and message boxes.
+typedef void(__cdecl* SimEngine_HostDebugFn)(const char* text);
+typedef void(__cdecl* SimEngine_HostMessageBoxFn)(const char* caption, const char* text);
+}

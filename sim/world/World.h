@@ -1,0 +1,143 @@
+// The simulated game behind the stand-in engine: clock, player, actors, combat,
+// host strings, and a record of everything the plugin asked of it.
+//
+// Linked into the unit tests as the in-process fake engine and into the stand-in
+// ScriptDragon.dll, so that both see the same game.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+struct Vec3 {
+    float x = 0, y = 0, z = 0;
+};
+
+struct SimActor {
+    std::string name;
+    uint32_t formId = 0;
+    uint32_t handle = 0; // the object value the game hands out for this actor
+    Vec3 position;
+    float health = 1.0f; // what GetActorValuePercentage("health") answers
+    // Answers for the next health reads, one consumed per read, before `health`.
+    std::deque<float> healthReads;
+    std::map<std::string, float> values; // actor values by lower-case name
+};
+
+enum class EventKind {
+    Call,         // a Nativecall
+    StringCreate, // BSString_Create
+    StringFree,   // BSString_Free
+    Wait,         // WaitMs
+    Register,     // RegisterPlugin
+    Debug,        // a text on the debugger output
+    MessageBox,   // a message box the host saw
+    Note,         // a scripted world event (combat begins, key pressed, file edited ...)
+    Error,        // the plugin used the engine wrongly
+};
+
+constexpr int MaxCells = 8;
+
+struct Event {
+    EventKind kind = EventKind::Call;
+    uint64_t pass = 0; // passes completed before this event (a pass ends with WaitMs(0))
+    double timeMs = 0;
+    std::string className;    // Call
+    std::string functionName; // Call
+    int count = 0;            // Call: cells used
+    std::array<uint32_t, MaxCells> cells{}; // Call: the first `count` cells as sent
+    std::string text;   // Call: a host-string argument's text; Debug, Note, Error, MessageBox text
+    std::string detail; // MessageBox caption; Call: name of the actor the call was about
+    uint32_t handle = 0; // StringCreate/StringFree handle; Register module; Wait milliseconds
+    uint32_t result = 0; // Call: result cell as returned
+    bool hasResult = false;
+};
+
+class World {
+  public:
+    World();
+
+    // --- The game's contents -------------------------------------------------
+    SimActor& AddPlayer(const std::string& name, uint32_t formId, Vec3 position);
+    SimActor& AddActor(const std::string& name, uint32_t formId, Vec3 position);
+    SimActor& Player() { return actors_.front(); }
+    std::vector<SimActor>& Actors() { return actors_; } // the player first
+    SimActor* FindByHandle(uint32_t handle);
+    SimActor* FindByFormId(uint32_t formId);
+    void MoveActor(SimActor& actor, Vec3 position);
+
+    // --- Scripted answers -----------------------------------------------------
+    // Whether the player is in combat at a given simulated time; defaults to `inCombat`.
+    std::function<bool(double timeMs)> combatAt;
+    bool inCombat = false;
+    // Answers for the next GetCurrentRealTime reads; when empty, the clock in seconds.
+    std::deque<float> realTimeReads;
+    double realTimeOffsetSeconds = 0; // real time at simulated time 0
+    // Bits written above the boolean's low-order byte, as a sloppy engine might.
+    uint32_t boolHighBytes = 0;
+
+    // --- Clock ---------------------------------------------------------------
+    double nowMs = 0;
+    double frameMs = 1000.0 / 60.0; // what WaitMs(0) advances
+    uint64_t passes = 0;            // completed passes: WaitMs(0) calls
+    // Runs after every wait, once the clock has moved (scripted world events).
+    std::function<void(World&)> afterWait;
+    // Scripted events by simulated time, run by the first wait that reaches them.
+    void At(double timeMs, std::function<void(World&)> action);
+
+    // --- The engine's entry points ------------------------------------------
+    void Nativecall(const char* className, const char* functionName, int argCount,
+                    uint32_t* args, uint32_t* result);
+    void WaitMs(uint32_t ms);
+    uint32_t StringCreate(const char* text);
+    void StringFree(uint32_t handle);
+    void RegisterPlugin(const void* module);
+
+    // --- What the host saw ---------------------------------------------------
+    void RecordDebug(const std::string& text);
+    void RecordMessageBox(const std::string& caption, const std::string& text);
+    void RecordNote(const std::string& text);
+
+    // --- The record ------------------------------------------------------------
+    std::vector<Event> events;
+    bool recordEvents = true;
+    // Called with every event as it is recorded, also when events are not kept.
+    std::function<void(const Event&)> onEvent;
+    const std::map<uint32_t, std::string>& LiveStrings() const { return liveStrings_; }
+    uint64_t ErrorCount() const { return errorCount_; }
+    uint64_t CallCount() const { return callCount_; }
+    void ClearEvents() { events.clear(); }
+
+    // The actor nearest to the point within the radius (3-D distance), or 0.
+    uint32_t FindClosestActor(float x, float y, float z, float radius) const;
+
+  private:
+    void Record(Event event);
+    void Error(const std::string& text);
+    const std::string* ArgText(uint32_t cellAddress);
+    float ReadHealth(SimActor& actor);
+    float RealTime();
+    void RunDue();
+
+    std::vector<SimActor> actors_;
+    std::map<uint32_t, size_t> byHandle_;
+    std::map<uint32_t, size_t> byFormId_;
+    std::map<uint32_t, std::string> liveStrings_;
+    uint32_t nextString_ = 0x5100;
+    uint32_t nextHandle_ = 0x0A000000;
+    std::multimap<double, std::function<void(World&)>> scheduled_;
+    uint64_t errorCount_ = 0;
+    uint64_t callCount_ = 0;
+};
+
+std::string ToLower(std::string text);
+float BitsToFloat(uint32_t bits);
+uint32_t FloatToBits(float value);
+
+} // namespace sim
