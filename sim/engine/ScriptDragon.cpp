@@ -25,12 +25,16 @@ void SetUpDefaultWorld(sim::World& world) {
     bandit.health = 0.2f;
 }
 
+void WriteRecord() {
+    if (OutDir.empty() || TheWorld == nullptr)
+        return;
+    std::ofstream trace(OutDir + "\\trace.jsonl", std::ios::binary | std::ios::trunc);
+    sim::WriteTrace(TheWorld->events, trace);
+}
+
 [[noreturn]] void Finish() {
     Finishing = true;
-    if (!OutDir.empty()) {
-        std::ofstream trace(OutDir + "\\trace.jsonl", std::ios::binary | std::ios::trunc);
-        sim::WriteTrace(TheWorld->events, trace);
-    }
+    WriteRecord();
     std::printf("engine: %llu passes, %llu game calls, %llu engine errors\n",
                 static_cast<unsigned long long>(TheWorld->passes),
                 static_cast<unsigned long long>(TheWorld->CallCount()),
@@ -48,6 +52,16 @@ sim::World& World() {
 }
 
 } // namespace
+
+// A run that ends otherwise (the plugin ends the process, or the host returns)
+// still leaves its record.
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
+    if (reason == DLL_PROCESS_DETACH && !Finishing) {
+        Finishing = true;
+        WriteRecord();
+    }
+    return TRUE;
+}
 
 extern "C" {
 
