@@ -1,0 +1,119 @@
+// The real Zarvok.asi loaded by the simulator host beside stand-in engines that
+// have all, one fewer or several fewer of the ten exports, or none at all.
+#include "tests/support/Process.h"
+#include "tests/support/TestPaths.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using nlohmann::json;
+
+const std::string LoadFailureText =
+    "Can't load ScriptDragon.dll, download latest version from " ZARVOK_ENGINE_DOWNLOAD_URL;
+const std::string MissingEntriesText =
+    "ScriptDragon engine dll `ScriptDragon.dll` has not all needed functions inside, exiting";
+const std::string Caption = "ScriptDragon plugin critical error";
+
+struct HostRun {
+    ProcessResult process;
+    std::vector<json> host;  // {"host": ...} lines from the host
+    std::vector<json> trace; // the engine's record
+};
+
+std::vector<json> HostEvents(const std::string& out, const std::string& kind) {
+    std::vector<json> found;
+    for (const std::string& line : SplitLines(out)) {
+        if (line.rfind("{\"host\"", 0) != 0)
+            continue;
+        json event = json::parse(line);
+        if (kind.empty() || event["host"] == kind)
+            found.push_back(event);
+    }
+    return found;
+}
+
+std::vector<json> OfKind(const std::vector<json>& events, const std::string& kind) {
+    std::vector<json> found;
+    for (const json& event : events)
+        if (event.value("kind", "") == kind || event.value("host", "") == kind)
+            found.push_back(event);
+    return found;
+}
+
+HostRun RunHost(std::vector<std::string> args) {
+    const std::string out = MakeTempDir("binding");
+    args.insert(args.begin(), {"--plugin", WinPath(ZARVOK_PLUGIN), "--out", out});
+    HostRun run;
+    run.process = RunProcess(WinPath(ZARVOK_SIM), args, out);
+    run.host = HostEvents(run.process.out, "");
+    std::ifstream trace(out + "\\trace.jsonl");
+    for (std::string line; std::getline(trace, line);)
+        run.trace.push_back(json::parse(line));
+    RemoveTree(out);
+    return run;
+}
+
+std::string Engine(const std::string& variant) {
+    return WinPath(std::string(ZARVOK_BIN_DIR) + "/engine-" + variant + "/ScriptDragon.dll");
+}
+
+struct BindingCase {
+    const char* name;
+    std::vector<std::string> args;
+    unsigned long exitCode;
+    const char* boxText; // nullptr: no box
+};
+
+TEST(Binding, EngineVariants) {
+    const BindingCase cases[] = {
+        {"all ten exports", {"--engine", Engine("full"), "--passes", "3"}, 0, nullptr},
+        {"engine library absent", {"--no-engine"}, 1, LoadFailureText.c_str()},
+        {"only dyn_cast missing", {"--engine", Engine("no-dyn_cast")}, 1,
+         MissingEntriesText.c_str()},
+        {"several exports missing", {"--engine", Engine("missing-several")}, 1,
+         MissingEntriesText.c_str()},
+    };
+    for (const BindingCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const HostRun run = RunHost(c.args);
+        EXPECT_EQ(run.process.exitCode, c.exitCode) << run.process.out << run.process.err;
+
+        const auto boxes = OfKind(run.host, "message-box");
+        const auto loaded = OfKind(run.host, "loaded");
+        const auto registered = OfKind(run.trace, "register");
+        if (c.boxText == nullptr) {
+            EXPECT_TRUE(boxes.empty());
+            ASSERT_EQ(loaded.size(), 1u) << "LoadLibrary failed: DllMain did not return TRUE";
+            ASSERT_EQ(registered.size(), 1u);
+            EXPECT_EQ(registered[0]["module"], loaded[0]["module"])
+                << "RegisterPlugin must get the plugin's own module handle";
+            EXPECT_EQ(OfKind(run.host, "main").size(), 1u);
+            EXPECT_FALSE(OfKind(run.trace, "wait").empty()) << "main did not run";
+        } else {
+            ASSERT_EQ(boxes.size(), 1u) << "exactly one box";
+            EXPECT_EQ(boxes[0]["caption"], Caption);
+            EXPECT_EQ(boxes[0]["text"], c.boxText);
+            EXPECT_TRUE(loaded.empty());
+            EXPECT_TRUE(registered.empty()) << "nothing is registered after a failed binding";
+            EXPECT_TRUE(OfKind(run.host, "main").empty()) << "main must never run";
+        }
+    }
+}
+
+TEST(Binding, ThreadNotificationsAndDetachCallNothing) {
+    const HostRun run = RunHost({"--engine", Engine("full"), "--thread-check"});
+    EXPECT_EQ(run.process.exitCode, 0u) << run.process.out << run.process.err;
+    EXPECT_EQ(OfKind(run.host, "thread-done").size(), 1u);
+    EXPECT_EQ(OfKind(run.host, "unloaded").size(), 1u);
+    // Registration is all that loading, two thread notifications and an unload did.
+    ASSERT_EQ(run.trace.size(), 1u) << run.process.out;
+    EXPECT_EQ(run.trace[0]["kind"], "register");
+}
+
+} // namespace

@@ -1,0 +1,18 @@
+// Runs a Windows program under test and collects what it printed and its exit code.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct ProcessResult {
+    unsigned long exitCode = 0;
+    std::string out; // standard output
+    std::string err; // standard error
+};
+
+// Each argument is quoted as the C runtime expects; `workDir` empty keeps ours.
+ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
+                         const std::string& workDir = "");
+
+// The lines of a text, with "\r\n" or "\n" endings removed.
+std::vector<std::string> SplitLines(const std::string& text);
