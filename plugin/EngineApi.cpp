@@ -1,9 +1,16 @@
 #include "plugin/EngineApi.h"
 
 const char* const EngineEntryNames[EngineEntryCount] = {
-    "Nativecall",     "Obscriptcall", "GetPlayerObjectHandle", "ExecuteConsoleCommand",
-    "GetConsoleSelectedRef", "dyn_cast", "RegisterPlugin",     "WaitMs",
-    "BSString_Create", "BSString_Free",
+    "Nativecall",
+    "Obscriptcall",
+    "GetPlayerObjectHandle",
+    "ExecuteConsoleCommand",
+    "GetConsoleSelectedRef",
+    "dyn_cast",
+    "RegisterPlugin",
+    "WaitMs",
+    "BSString_Create",
+    "BSString_Free",
 };
 
 ModuleHandle PluginModule = nullptr;

@@ -11,8 +11,8 @@ static_assert(sizeof(void*) == 4, "the engine interface passes addresses in four
 typedef struct HINSTANCE__* ModuleHandle;
 
 extern "C" {
-typedef void(__cdecl* NativecallFn)(const char* className, const char* functionName,
-                                    int argCount, uint32_t* args, uint32_t* result);
+typedef void(__cdecl* NativecallFn)(const char* className, const char* functionName, int argCount,
+                                    uint32_t* args, uint32_t* result);
 typedef void(__cdecl* RegisterPluginFn)(ModuleHandle plugin);
 typedef void(__cdecl* WaitMsFn)(uint32_t ms);
 typedef uint32_t(__cdecl* BSStringCreateFn)(const char* text);

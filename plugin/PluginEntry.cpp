@@ -1,6 +1,6 @@
 // Process attach: bind to the engine library, or tell the player and end the game.
-#include "plugin/EngineApi.h"
 #include "plugin/PluginEntry.h"
+#include "plugin/EngineApi.h"
 
 #include "native/FormatText.h"
 
@@ -13,7 +13,8 @@
 namespace {
 
 const char EngineLibraryName[] = "ScriptDragon.dll";
-const char LoadFailureFormat[] = "Can't load %s, download latest version from " ZARVOK_ENGINE_DOWNLOAD_URL;
+const char LoadFailureFormat[] =
+    "Can't load %s, download latest version from " ZARVOK_ENGINE_DOWNLOAD_URL;
 const char MissingEntriesFormat[] =
     "ScriptDragon engine dll `%s` has not all needed functions inside, exiting";
 const char FatalErrorCaption[] = "ScriptDragon plugin critical error";

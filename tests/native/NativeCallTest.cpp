@@ -1,7 +1,7 @@
 // The call shapes, host-string arguments and notifications, against the simulated
 // game as an in-process engine that records every cell the plugin sends.
-#include "native/FormatText.h"
 #include "native/NativeCall.h"
+#include "native/FormatText.h"
 #include "sim/world/InProcessEngine.h"
 #include "sim/world/World.h"
 
@@ -31,7 +31,9 @@ LONG CALLBACK CaptureDebugOutput(EXCEPTION_POINTERS* info) {
     return EXCEPTION_CONTINUE_EXECUTION;
 }
 
-uint32_t Bits(float value) { return sim::FloatToBits(value); }
+uint32_t Bits(float value) {
+    return sim::FloatToBits(value);
+}
 
 class NativeCallTest : public testing::Test {
   protected:
@@ -76,19 +78,35 @@ TEST_F(NativeCallTest, ShapesWriteTheirCellsAndCount) {
         std::function<uint32_t()> expected;
     };
     const Case cases[] = {
-        {"Value0 without receiver", [&] { return CallNativeValue0("Game", "GetPlayer", 0); },
-         "Game", "GetPlayer", {0}, [&] { return player; }},
+        {"Value0 without receiver",
+         [&] { return CallNativeValue0("Game", "GetPlayer", 0); },
+         "Game",
+         "GetPlayer",
+         {0},
+         [&] { return player; }},
         {"Float0 on a receiver",
          [&] { return Bits(CallNativeFloat0("ObjectReference", "GetPositionY", player)); },
-         "ObjectReference", "GetPositionY", {player}, [] { return Bits(-7.25f); }},
+         "ObjectReference",
+         "GetPositionY",
+         {player},
+         [] { return Bits(-7.25f); }},
         {"Bool0 on a receiver",
-         [&] { return uint32_t(CallNativeBool0("Actor", "IsInCombat", player)); }, "Actor",
-         "IsInCombat", {player}, [] { return 1u; }},
-        {"Value1 with a form identifier", [&] { return CallNativeValue1("Game", "GetForm", 0, 0x2001); },
-         "Game", "GetForm", {0, 0x2001}, [&] { return actor; }},
+         [&] { return uint32_t(CallNativeBool0("Actor", "IsInCombat", player)); },
+         "Actor",
+         "IsInCombat",
+         {player},
+         [] { return 1u; }},
+        {"Value1 with a form identifier",
+         [&] { return CallNativeValue1("Game", "GetForm", 0, 0x2001); },
+         "Game",
+         "GetForm",
+         {0, 0x2001},
+         [&] { return actor; }},
         {"Value4 with four floats",
          [&] { return CallNativeValue4("Game", "FindClosestActor", 0, 90.f, 210.f, 0.5f, 1800.f); },
-         "Game", "FindClosestActor", {0, Bits(90.f), Bits(210.f), Bits(0.5f), Bits(1800.f)},
+         "Game",
+         "FindClosestActor",
+         {0, Bits(90.f), Bits(210.f), Bits(0.5f), Bits(1800.f)},
          [&] { return actor; }},
     };
     world.inCombat = true;
@@ -221,7 +239,8 @@ TEST_F(NativeCallTest, OverlongNoteIsCutTo1023Characters) {
         size_t length;
         size_t shown;
     };
-    const Case cases[] = {{"exact fit", 1023, 1023}, {"one over", 1024, 1023}, {"far over", 5000, 1023}};
+    const Case cases[] = {
+        {"exact fit", 1023, 1023}, {"one over", 1024, 1023}, {"far over", 5000, 1023}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         world.ClearEvents();

@@ -74,9 +74,13 @@ TEST(Binding, EngineVariants) {
     const BindingCase cases[] = {
         {"all ten exports", {"--engine", Engine("full"), "--passes", "3"}, 0, nullptr},
         {"engine library absent", {"--no-engine"}, 1, LoadFailureText.c_str()},
-        {"only dyn_cast missing", {"--engine", Engine("no-dyn_cast")}, 1,
+        {"only dyn_cast missing",
+         {"--engine", Engine("no-dyn_cast")},
+         1,
          MissingEntriesText.c_str()},
-        {"several exports missing", {"--engine", Engine("missing-several")}, 1,
+        {"several exports missing",
+         {"--engine", Engine("missing-several")},
+         1,
          MissingEntriesText.c_str()},
     };
     for (const BindingCase& c : cases) {
