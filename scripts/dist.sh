@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Makes the players' package from a configured build folder:
+#   scripts/dist.sh BUILD_DIR [OUT_DIR]
+# builds Zarvok.asi there (nothing to do when it is up to date), then writes
+#   OUT_DIR/Zarvok-<version>-win32.zip   Zarvok.asi, Zarvok.ini, README.txt
+#   OUT_DIR/SHA256SUMS                   the zip's SHA-256
+# OUT_DIR defaults to dist/ in the source tree. The zip is byte-for-byte the same for
+# the same sources: fixed entry order, fixed entry times and modes, no extra fields.
+set -euo pipefail
+
+if [ $# -lt 1 ] || [ $# -gt 2 ]; then
+  echo "usage: $0 BUILD_DIR [OUT_DIR]" >&2
+  exit 2
+fi
+
+src=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "$1" && pwd)
+out=${2:-$src/dist}
+
+version_file=$build/zarvok-version.txt
+if [ ! -f "$version_file" ]; then
+  echo "dist: $version_file is missing: configure $build first (cmake --preset win32 -B $build)" >&2
+  exit 1
+fi
+version=$(tr -d '[:space:]' <"$version_file")
+if ! [[ $version =~ ^[0-9]+(\.[0-9]+)*$ ]]; then
+  echo "dist: unexpected version '$version' in $version_file" >&2
+  exit 1
+fi
+
+cmake --build "$build" --target Zarvok >/dev/null
+
+# The entry time of every file, by default 2000-01-01 00:00:00 (zip stores local
+# time without a zone, so it is set and read in UTC); SOURCE_DATE_EPOCH overrides it.
+epoch=${SOURCE_DATE_EPOCH:-946684800}
+export TZ=UTC
+
+stage=$(mktemp -d)
+trap 'rm -rf "$stage"' EXIT
+
+files=(Zarvok.asi Zarvok.ini README.txt)
+cp "$build/bin/Zarvok.asi" "$stage/Zarvok.asi"
+cp "$src/package/Zarvok.ini" "$stage/Zarvok.ini"
+cp "$src/package/README.txt" "$stage/README.txt"
+for f in "${files[@]}"; do
+  chmod 0644 "$stage/$f"
+  touch -d "@$epoch" "$stage/$f"
+done
+
+name=Zarvok-$version-win32.zip
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
+rm -f "$out/$name" "$out/SHA256SUMS"
+# -X: no extra fields (Unix times, owner ids); -D: no folder entries; the names in
+# this fixed order, read from the stage so that the zip holds bare file names.
+(cd "$stage" && zip -q -X -D -9 "$stage/$name" "${files[@]}")
+mv "$stage/$name" "$out/$name"
+(cd "$out" && sha256sum "$name" >SHA256SUMS)
+
+echo "dist: $out/$name"
+cat "$out/SHA256SUMS"

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Builds the players' package with scripts/dist.sh and checks what it holds:
+# exactly Zarvok.asi, Zarvok.ini and README.txt in that order, each the same bytes
+# as the built plugin and the files of package/, the text files with Windows line
+# endings, and a SHA256SUMS that matches. Leaves the zip's files in OUT_DIR/unpacked
+# for the tests that read them.
+#   tests/release/package-contents.sh SOURCE_DIR BUILD_DIR OUT_DIR
+set -euo pipefail
+
+src=$(cd "$1" && pwd)
+build=$(cd "$2" && pwd)
+out=$3
+rm -rf "$out"
+mkdir -p "$out"
+
+bash "$src/scripts/dist.sh" "$build" "$out/dist"
+
+version=$(tr -d '[:space:]' <"$build/zarvok-version.txt")
+zip=$out/dist/Zarvok-$version-win32.zip
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+[ -f "$zip" ] || fail "no $zip"
+[ "$(ls "$out/dist")" = "$(printf '%s\n' SHA256SUMS "Zarvok-$version-win32.zip")" ] ||
+  fail "dist holds more than the zip and SHA256SUMS: $(ls "$out/dist" | tr '\n' ' ')"
+
+entries=$(unzip -Z1 "$zip")
+expected=$(printf '%s\n' Zarvok.asi Zarvok.ini README.txt)
+[ "$entries" = "$expected" ] || fail "the zip holds [$(echo $entries)], expected [$(echo $expected)]"
+
+# No extra fields, no folders, one fixed time for every entry.
+details=$(unzip -Zv "$zip")
+if grep -q 'length of extra field: *[1-9]' <<<"$details"; then fail "an entry has extra fields"; fi
+times=$(grep 'file last modified on' <<<"$details" | sort -u)
+[ "$(wc -l <<<"$times")" -eq 1 ] || fail "entries have different times: $times"
+
+(cd "$out/dist" && sha256sum --quiet -c SHA256SUMS) || fail "SHA256SUMS does not match the zip"
+
+unzip -q "$zip" -d "$out/unpacked"
+cmp "$out/unpacked/Zarvok.asi" "$build/bin/Zarvok.asi" || fail "Zarvok.asi in the zip is not the built one"
+cmp "$out/unpacked/Zarvok.ini" "$src/package/Zarvok.ini" || fail "Zarvok.ini in the zip is not package/Zarvok.ini"
+cmp "$out/unpacked/README.txt" "$src/package/README.txt" || fail "README.txt in the zip is not package/README.txt"
+
+for f in Zarvok.ini README.txt; do
+  file=$out/unpacked/$f
+  # Every line ends in CR LF, the last one too; no CR elsewhere.
+  lf=$(tr -cd '\n' <"$file" | wc -c)
+  cr=$(tr -cd '\r' <"$file" | wc -c)
+  crlf=$(grep -c $'\r$' "$file" || true)
+  [ "$lf" -gt 0 ] && [ "$lf" -eq "$cr" ] && [ "$crlf" -eq "$lf" ] || fail "$f does not have Windows line endings throughout"
+  [ "$(tail -c 2 "$file" | od -An -tx1 | tr -d ' ')" = "0d0a" ] || fail "$f does not end with a line end"
+  if LC_ALL=C grep -q '[^[:print:][:space:]]' "$file"; then fail "$f holds characters other than plain ASCII"; fi
+done
+
+echo "package ok: $zip"
+cat "$out/dist/SHA256SUMS"
