@@ -34,7 +34,8 @@ TEST(ShippedSettings, HasTheLayoutEveryVersionOfThePluginReads) {
     const std::string ini = ShippedIni();
     ASSERT_FALSE(ini.empty()) << "no Zarvok.ini unpacked in " ZARVOK_UNPACKED_DIR;
     EXPECT_EQ(ini.rfind("[main]\r\nstate= 0\r\n", 0), 0u) << ini;
-    EXPECT_NE(ini.find("\r\nkey= " + std::to_string(DocumentedHotkey) + "\r\n"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("\r\nkey= " + std::to_string(DocumentedHotkey) + "\r\n"), std::string::npos)
+        << ini;
 }
 
 TEST(ShippedSettings, ReadsBackTheDocumentedHotkeyAndStateOn) {

@@ -38,12 +38,14 @@ struct VersionInfo {
     std::string String(const char* name) {
         void* value = nullptr;
         UINT length = 0;
-        if (block.empty() || !VerQueryValueA(block.data(), "\\VarFileInfo\\Translation", &value, &length) ||
+        if (block.empty() ||
+            !VerQueryValueA(block.data(), "\\VarFileInfo\\Translation", &value, &length) ||
             length < 4)
             return "<no translation>";
         const WORD* translation = static_cast<const WORD*>(value);
         char query[128];
-        std::snprintf(query, sizeof query, "\\StringFileInfo\\%04x%04x\\%s", translation[0], translation[1], name);
+        std::snprintf(query, sizeof query, "\\StringFileInfo\\%04x%04x\\%s", translation[0],
+                      translation[1], name);
         if (!VerQueryValueA(block.data(), query, &value, &length) || length == 0)
             return "<no " + std::string(name) + ">";
         return static_cast<const char*>(value);
