@@ -1,0 +1,39 @@
+// Shared pieces of the settings tests: what the real profile reader sees in a
+// file, what a folder holds, and a current directory that must stay clean.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+// GetPrivateProfileIntA of "state" in "main", with a default no test writes.
+constexpr int32_t NoState = -12345;
+int32_t ReadState(const std::string& iniPath);
+
+// Every key's value as the profile reader gives it, by "section\nkey" in lower
+// case, except the "state" of "main".
+std::map<std::string, std::string> OtherKeys(const std::string& iniPath);
+
+// The names in a folder, sorted.
+std::vector<std::string> ListFolder(const std::string& dir);
+
+// Bytes with line ends and unprintable bytes shown, for failure messages.
+std::string Shown(const std::string& bytes);
+
+// The lines of a text, each with its line end (CR LF, CR or LF) if it has one.
+std::vector<std::string> LinesWithEnds(const std::string& text);
+
+// A fresh current directory for the test's span, as a game started from another
+// folder has; at the end it must not hold a "Zarvok.ini".
+class CurrentDirectoryElsewhere {
+public:
+    CurrentDirectoryElsewhere();
+    ~CurrentDirectoryElsewhere();
+    CurrentDirectoryElsewhere(const CurrentDirectoryElsewhere&) = delete;
+    CurrentDirectoryElsewhere& operator=(const CurrentDirectoryElsewhere&) = delete;
+    const std::string dir;
+
+private:
+    std::string previous_;
+};

@@ -1,0 +1,133 @@
+// The state writer when the file cannot be replaced: it reports that the state was
+// not stored, the old file keeps every byte, and no temporary file stays behind.
+#include "plugin/EngineApi.h"
+#include "settings/Settings.h"
+#include "tests/settings/SettingsTestSupport.h"
+#include "tests/support/PluginFolder.h"
+#include "tests/support/TestPaths.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string Stored = "; mine\r\n[main]\r\nstate= 0\r\nkey=65\r\n";
+
+// What the folder and the file hold; after a refused write, the same again.
+struct Scene {
+    std::vector<std::string> names;
+    std::string bytes;
+};
+
+Scene Look(const std::string& dir) {
+    return {ListFolder(dir), ReadFileBytes(dir + "\\Zarvok.ini")};
+}
+
+void ExpectRefusedAndUntouched(const std::string& dir) {
+    const Scene before = Look(dir);
+    EXPECT_EQ(IniWriteState(1), 0);
+    const Scene after = Look(dir);
+    EXPECT_EQ(after.names, before.names) << "the folder changed (a temporary file left?)";
+    EXPECT_EQ(Shown(after.bytes), Shown(before.bytes));
+}
+
+} // namespace
+
+TEST(SettingsWriterFaults, ReadOnlyFile) {
+    PluginFolder folder("readonly");
+    WriteFileBytes(folder.iniPath, Stored);
+    ASSERT_TRUE(SetFileAttributesA(folder.iniPath.c_str(), FILE_ATTRIBUTE_READONLY));
+    ExpectRefusedAndUntouched(folder.dir);
+    EXPECT_EQ(ReadState(folder.iniPath), 0);
+    SetFileAttributesA(folder.iniPath.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST(SettingsWriterFaults, FileHeldOpenSharingNothing) {
+    PluginFolder folder("held");
+    WriteFileBytes(folder.iniPath, Stored);
+    const HANDLE held = CreateFileA(folder.iniPath.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    ExpectRefusedAndUntouched(folder.dir);
+    CloseHandle(held);
+    // Once let go, the next toggle stores.
+    EXPECT_EQ(IniWriteState(1), 1);
+    EXPECT_EQ(ReadState(folder.iniPath), 1);
+}
+
+// The file can be read, but the replace is refused while another handle is open
+// (under Wine whatever that handle shares; on Windows unless it shares delete).
+TEST(SettingsWriterFaults, FileHeldOpenForReading) {
+    PluginFolder folder("heldread");
+    WriteFileBytes(folder.iniPath, Stored);
+    const HANDLE held = CreateFileA(folder.iniPath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    ExpectRefusedAndUntouched(folder.dir);
+    CloseHandle(held);
+    EXPECT_EQ(ReadState(folder.iniPath), 0);
+}
+
+TEST(SettingsWriterFaults, FolderInPlaceOfTheFile) {
+    PluginFolder folder("folder");
+    ASSERT_TRUE(CreateDirectoryA(folder.iniPath.c_str(), nullptr));
+    WriteFileBytes(folder.iniPath + "\\inside.txt", "kept");
+    ExpectRefusedAndUntouched(folder.dir);
+    EXPECT_TRUE(GetFileAttributesA(folder.iniPath.c_str()) & FILE_ATTRIBUTE_DIRECTORY);
+    EXPECT_EQ(ReadFileBytes(folder.iniPath + "\\inside.txt"), "kept");
+}
+
+// Made unwritable with `chattr +i` by run-locked.sh (root ignores permission bits):
+//   dir/        immutable folder holding Zarvok.asi and Zarvok.ini
+//   empty-dir/  immutable folder holding only Zarvok.asi
+//   file/       writable folder whose Zarvok.ini is immutable
+class LockedFolders : public testing::Test {
+protected:
+    void SetUp() override {
+        const char* root = std::getenv("ZARVOK_LOCKED_ROOT");
+        if (root == nullptr)
+            GTEST_SKIP() << "not possible here: these cases need run-locked.sh and a file system "
+                            "with chattr +i";
+        root_ = WinPath(root);
+    }
+    void TearDown() override {
+        if (PluginModule == module_)
+            PluginModule = nullptr;
+        if (module_ != nullptr)
+            FreeLibrary(module_);
+    }
+    std::string Load(const std::string& name) {
+        const std::string dir = root_ + "\\" + name;
+        module_ = LoadLibraryA((dir + "\\Zarvok.asi").c_str());
+        EXPECT_NE(module_, nullptr) << dir;
+        PluginModule = module_;
+        return dir;
+    }
+
+private:
+    std::string root_;
+    HMODULE module_ = nullptr;
+};
+
+TEST_F(LockedFolders, UnwritablePluginFolder) {
+    const std::string dir = Load("dir");
+    ExpectRefusedAndUntouched(dir);
+    EXPECT_EQ(ReadState(dir + "\\Zarvok.ini"), 0);
+}
+
+TEST_F(LockedFolders, UnwritablePluginFolderWithoutFile) {
+    const std::string dir = Load("empty-dir");
+    ExpectRefusedAndUntouched(dir);
+    EXPECT_FALSE(FileExists(dir + "\\Zarvok.ini"));
+}
+
+// The temporary file is written, then the replace fails: it must be removed.
+TEST_F(LockedFolders, UnwritableFile) {
+    const std::string dir = Load("file");
+    ExpectRefusedAndUntouched(dir);
+    EXPECT_EQ(ReadState(dir + "\\Zarvok.ini"), 0);
+}
