@@ -52,8 +52,14 @@ std::string EventToJson(const Event& event) {
         j["caption"] = event.detail;
         j["text"] = event.text;
         break;
-    case EventKind::Debug:
     case EventKind::Note:
+        j["text"] = event.text;
+        if (!event.detail.empty())
+            j["topic"] = event.detail;
+        if (event.hasResult)
+            j["value"] = static_cast<int32_t>(event.result);
+        break;
+    case EventKind::Debug:
     case EventKind::Error: j["text"] = event.text; break;
     }
     // Invalid UTF-8 from the plugin is replaced rather than ending the run.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -41,9 +42,14 @@ SimActor& World::AddActor(const std::string& name, uint32_t formId, Vec3 positio
     actor.handle = nextHandle_;
     nextHandle_ += 0x10;
     actor.position = position;
-    byHandle_[actor.handle] = actors_.size();
-    byFormId_[formId] = actors_.size();
+    const uint32_t index = static_cast<uint32_t>(actors_.size());
+    byHandle_[actor.handle] = index;
+    byFormId_[formId] = index;
     actors_.push_back(std::move(actor));
+    if (SpatialIndexEnabled()) {
+        const int64_t key = GridKey(position.x, position.y);
+        (key == OffGrid ? offGrid_ : grid_[key]).push_back(index);
+    }
     return actors_.back();
 }
 
@@ -57,13 +63,133 @@ SimActor* World::FindByFormId(uint32_t formId) {
     return it == byFormId_.end() ? nullptr : &actors_[it->second];
 }
 
-void World::MoveActor(SimActor& actor, Vec3 position) { actor.position = position; }
+const SimActor* World::FindByHandle(uint32_t handle) const {
+    auto it = byHandle_.find(handle);
+    return it == byHandle_.end() ? nullptr : &actors_[it->second];
+}
+
+const SimActor* World::FindByFormId(uint32_t formId) const {
+    auto it = byFormId_.find(formId);
+    return it == byFormId_.end() ? nullptr : &actors_[it->second];
+}
+
+namespace {
+
+// Grid keys: the cell's two indices; coordinates beyond this (or not finite) go to a
+// list that every query scans.
+constexpr double GridLimit = 1.0e9;
+constexpr int64_t OffGridKey = std::numeric_limits<int64_t>::min();
+
+bool Finite(double v) { return std::isfinite(v) && std::fabs(v) < GridLimit; }
+
+void RemoveIndex(std::vector<uint32_t>& cell, uint32_t index) {
+    auto it = std::find(cell.begin(), cell.end(), index);
+    if (it != cell.end()) {
+        *it = cell.back();
+        cell.pop_back();
+    }
+}
+
+} // namespace
+
+const int64_t World::OffGrid = OffGridKey;
+
+int64_t World::GridKey(float x, float y) const {
+    if (!Finite(x) || !Finite(y))
+        return OffGrid;
+    const int64_t ix = static_cast<int64_t>(std::floor(double(x) / gridCell_));
+    const int64_t iy = static_cast<int64_t>(std::floor(double(y) / gridCell_));
+    return (ix << 32) ^ (iy & 0xFFFFFFFF);
+}
+
+void World::EnableSpatialIndex(double cellSize) {
+    gridCell_ = cellSize;
+    grid_.clear();
+    offGrid_.clear();
+    for (uint32_t i = 0; i < actors_.size(); ++i) {
+        const int64_t key = GridKey(actors_[i].position.x, actors_[i].position.y);
+        (key == OffGrid ? offGrid_ : grid_[key]).push_back(i);
+    }
+}
+
+void World::MoveActor(SimActor& actor, Vec3 position) {
+    if (SpatialIndexEnabled()) {
+        const int64_t from = GridKey(actor.position.x, actor.position.y);
+        const int64_t to = GridKey(position.x, position.y);
+        if (from != to) {
+            const uint32_t index = static_cast<uint32_t>(&actor - actors_.data());
+            if (from == OffGrid)
+                RemoveIndex(offGrid_, index);
+            else {
+                auto cell = grid_.find(from);
+                if (cell != grid_.end()) {
+                    RemoveIndex(cell->second, index);
+                    if (cell->second.empty())
+                        grid_.erase(cell);
+                }
+            }
+            (to == OffGrid ? offGrid_ : grid_[to]).push_back(index);
+        }
+    }
+    actor.position = position;
+}
 
 void World::At(double timeMs, std::function<void(World&)> action) {
     scheduled_.emplace(timeMs, std::move(action));
 }
 
 uint32_t World::FindClosestActor(float x, float y, float z, float radius) const {
+    return SpatialIndexEnabled() ? FindClosestActorGrid(x, y, z, radius)
+                                 : FindClosestActorLinear(x, y, z, radius);
+}
+
+uint32_t World::FindClosestActorGrid(float x, float y, float z, float radius) const {
+    // A point or radius the grid cannot cover is answered by the plain scan.
+    if (!Finite(x) || !Finite(y) || !Finite(radius) || !(radius >= 0) ||
+        std::fabs(double(x)) + radius >= GridLimit || std::fabs(double(y)) + radius >= GridLimit)
+        return FindClosestActorLinear(x, y, z, radius);
+    uint32_t bestIndex = std::numeric_limits<uint32_t>::max();
+    double bestDistance = std::numeric_limits<double>::infinity();
+    auto consider = [&](uint32_t index) {
+        const SimActor& actor = actors_[index];
+        const double dx = double(actor.position.x) - x;
+        const double dy = double(actor.position.y) - y;
+        const double dz = double(actor.position.z) - z;
+        const double distance = std::sqrt(dx * dx + dy * dy + dz * dz);
+        if (distance <= radius &&
+            (distance < bestDistance || (distance == bestDistance && index < bestIndex))) {
+            bestIndex = index;
+            bestDistance = distance;
+        }
+    };
+    const int64_t x0 = static_cast<int64_t>(std::floor((double(x) - radius) / gridCell_));
+    const int64_t x1 = static_cast<int64_t>(std::floor((double(x) + radius) / gridCell_));
+    const int64_t y0 = static_cast<int64_t>(std::floor((double(y) - radius) / gridCell_));
+    const int64_t y1 = static_cast<int64_t>(std::floor((double(y) + radius) / gridCell_));
+    if ((x1 - x0 + 1) * (y1 - y0 + 1) > static_cast<int64_t>(grid_.size()) * 4) {
+        // The square covers more cells than are filled: visit the filled ones.
+        for (const auto& [key, cell] : grid_) {
+            const int64_t ix = key >> 32;
+            const int64_t iy = static_cast<int32_t>(key & 0xFFFFFFFF);
+            if (ix >= x0 && ix <= x1 && iy >= y0 && iy <= y1)
+                for (uint32_t index : cell)
+                    consider(index);
+        }
+    } else {
+        for (int64_t ix = x0; ix <= x1; ++ix)
+            for (int64_t iy = y0; iy <= y1; ++iy) {
+                auto cell = grid_.find((ix << 32) ^ (iy & 0xFFFFFFFF));
+                if (cell != grid_.end())
+                    for (uint32_t index : cell->second)
+                        consider(index);
+            }
+    }
+    for (uint32_t index : offGrid_)
+        consider(index);
+    return bestIndex == std::numeric_limits<uint32_t>::max() ? 0 : actors_[bestIndex].handle;
+}
+
+uint32_t World::FindClosestActorLinear(float x, float y, float z, float radius) const {
     uint32_t best = 0;
     double bestDistance = std::numeric_limits<double>::infinity();
     for (const SimActor& actor : actors_) {
@@ -188,9 +314,18 @@ void World::Nativecall(const char* className, const char* functionName, int argC
             }
         }
     } else if (name == "Game.FindClosestActor") {
-        if (expect(5))
-            give(FindClosestActor(BitsToFloat(args[1]), BitsToFloat(args[2]),
-                                  BitsToFloat(args[3]), BitsToFloat(args[4])));
+        if (expect(5)) {
+            const float x = BitsToFloat(args[1]), y = BitsToFloat(args[2]),
+                        z = BitsToFloat(args[3]), radius = BitsToFloat(args[4]);
+            const uint32_t found = FindClosestActor(x, y, z, radius);
+            give(found);
+            if (checkSpatialIndex && SpatialIndexEnabled()) {
+                const uint32_t plain = FindClosestActorLinear(x, y, z, radius);
+                if (plain != found)
+                    problem = "the spatial index found " + std::to_string(found) +
+                              " where the plain scan finds " + std::to_string(plain);
+            }
+        }
     } else if (name == "Game.GetForm") {
         if (expect(2)) {
             SimActor* actor = FindByFormId(args[1]);
@@ -245,12 +380,35 @@ void World::WaitMs(uint32_t ms) {
     wait.kind = EventKind::Wait;
     wait.handle = ms;
     Record(std::move(wait));
+    lastWaitMs = ms;
+    const uint64_t passAtEntry = passes;
     nowMs += ms == 0 ? frameMs : double(ms);
     if (ms == 0)
         ++passes;
     RunDue();
+    RunKeyPresses(passAtEntry);
     if (afterWait)
         afterWait(*this);
+}
+
+void World::ScheduleKeyPress(uint8_t virtualKey, double atMs, double holdMs) {
+    At(atMs, [virtualKey, atMs, holdMs](World& world) {
+        world.SetKey(virtualKey, true);
+        world.keyPresses_.push_back({virtualKey, atMs + holdMs, world.passes, true});
+    });
+}
+
+void World::RunKeyPresses(uint64_t passAtEntry) {
+    // A pass polls the key at its start, after the WaitMs(0) that began it: a key that
+    // went down while `passes` was p has been seen once a wait starts in pass p + 1.
+    for (size_t i = 0; i < keyPresses_.size();) {
+        KeyPress& press = keyPresses_[i];
+        if (press.down && nowMs >= press.releaseMs && passAtEntry > press.passAtDown) {
+            SetKey(press.key, false);
+            keyPresses_.erase(keyPresses_.begin() + static_cast<std::ptrdiff_t>(i));
+        } else
+            ++i;
+    }
 }
 
 uint32_t World::StringCreate(const char* text) {
@@ -306,6 +464,16 @@ void World::RecordNote(const std::string& text) {
     Event event;
     event.kind = EventKind::Note;
     event.text = text;
+    Record(std::move(event));
+}
+
+void World::RecordNote(const std::string& topic, const std::string& text, int32_t value) {
+    Event event;
+    event.kind = EventKind::Note;
+    event.detail = topic;
+    event.text = text;
+    event.result = static_cast<uint32_t>(value);
+    event.hasResult = true;
     Record(std::move(event));
 }
 

@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace sim {
@@ -70,7 +71,18 @@ class World {
     std::vector<SimActor>& Actors() { return actors_; } // the player first
     SimActor* FindByHandle(uint32_t handle);
     SimActor* FindByFormId(uint32_t formId);
+    const SimActor* FindByHandle(uint32_t handle) const;
+    const SimActor* FindByFormId(uint32_t formId) const;
+    // With the spatial index on, positions must change only through MoveActor.
     void MoveActor(SimActor& actor, Vec3 position);
+
+    // --- Spatial index -----------------------------------------------------------
+    // A uniform grid over x and y, so that FindClosestActor looks only at the actors
+    // near the point. Off by default: the plain scan is then used.
+    void EnableSpatialIndex(double cellSize = 900.0);
+    bool SpatialIndexEnabled() const { return gridCell_ > 0; }
+    // Answer every FindClosestActor both ways and record an Error where they differ.
+    bool checkSpatialIndex = false;
 
     // --- Scripted answers -----------------------------------------------------
     // Whether the player is in combat at a given simulated time; defaults to `inCombat`.
@@ -90,6 +102,16 @@ class World {
     std::function<void(World&)> afterWait;
     // Scripted events by simulated time, run by the first wait that reaches them.
     void At(double timeMs, std::function<void(World&)> action);
+    uint32_t lastWaitMs = 0; // the milliseconds of the wait now running or last run
+
+    // --- Keyboard ------------------------------------------------------------
+    // Sets the key down or up for the calling thread (SetKeyboardState), which must be
+    // the thread that polls it: the script thread, inside a wait. Records a Note.
+    void SetKey(uint8_t virtualKey, bool down);
+    // The key goes down at the first wait that reaches `atMs` and comes up once `holdMs`
+    // have passed and the script thread has begun at least one pass while it was down,
+    // so that a pass polling the key sees every press.
+    void ScheduleKeyPress(uint8_t virtualKey, double atMs, double holdMs);
 
     // --- The engine's entry points ------------------------------------------
     void Nativecall(const char* className, const char* functionName, int argCount,
@@ -103,6 +125,10 @@ class World {
     void RecordDebug(const std::string& text);
     void RecordMessageBox(const std::string& caption, const std::string& text);
     void RecordNote(const std::string& text);
+    // A misuse seen outside a call (by the engine around the world): an Error event.
+    void RecordError(const std::string& text) { Error(text); }
+    // A Note with a topic ("combat", "key", "settings" ...) and a value.
+    void RecordNote(const std::string& topic, const std::string& text, int32_t value);
 
     // --- The record ------------------------------------------------------------
     std::vector<Event> events;
@@ -114,8 +140,10 @@ class World {
     uint64_t CallCount() const { return callCount_; }
     void ClearEvents() { events.clear(); }
 
-    // The actor nearest to the point within the radius (3-D distance), or 0.
+    // The actor nearest to the point within the radius (3-D distance), or 0; of
+    // actors at the same distance, the one added first.
     uint32_t FindClosestActor(float x, float y, float z, float radius) const;
+    uint32_t FindClosestActorLinear(float x, float y, float z, float radius) const;
 
   private:
     void Record(Event event);
@@ -129,6 +157,21 @@ class World {
     std::map<uint32_t, size_t> byHandle_;
     std::map<uint32_t, size_t> byFormId_;
     std::map<uint32_t, std::string> liveStrings_;
+    struct KeyPress {
+        uint8_t key;
+        double releaseMs;
+        uint64_t passAtDown;
+        bool down;
+    };
+    void RunKeyPresses(uint64_t passAtEntry);
+    static const int64_t OffGrid;
+    int64_t GridKey(float x, float y) const;
+    uint32_t FindClosestActorGrid(float x, float y, float z, float radius) const;
+
+    std::vector<KeyPress> keyPresses_;
+    double gridCell_ = 0;
+    std::unordered_map<int64_t, std::vector<uint32_t>> grid_; // cell -> actor indices
+    std::vector<uint32_t> offGrid_; // actors too far out (or not finite) for a cell
     uint32_t nextString_ = 0x5100;
     uint32_t nextHandle_ = 0x0A000000;
     std::multimap<double, std::function<void(World&)>> scheduled_;
