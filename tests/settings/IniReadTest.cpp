@@ -123,6 +123,18 @@ TEST(SettingsReader, LongModulePathIsNotCut) {
     ASSERT_LT(outer.size() + 1, static_cast<std::size_t>(MAX_PATH - 1));
     ASSERT_GT(inner.size(), static_cast<std::size_t>(MAX_PATH));
     const std::wstring longPrefix = L"\\\\?\\";
+    // Wine's file functions behind RemoveTree stop at 260 characters: take the deep
+    // part down by the long-path names first, whatever way the test ends.
+    struct LongTreeRemover {
+        std::wstring inner;
+        std::string base;
+        ~LongTreeRemover() {
+            DeleteFileW((inner + L"\\Zarvok.asi").c_str());
+            DeleteFileW((inner + L"\\Zarvok.ini").c_str());
+            RemoveDirectoryW(inner.c_str());
+            RemoveTree(base);
+        }
+    } remover{longPrefix + Wide(inner), base};
     ASSERT_TRUE(CreateDirectoryW((longPrefix + Wide(outer)).c_str(), nullptr));
     ASSERT_TRUE(CreateDirectoryW((longPrefix + Wide(inner)).c_str(), nullptr));
     ASSERT_TRUE(CopyFileW(Wide(WinPath(ZARVOK_FIXTURE_MODULE)).c_str(),
@@ -151,7 +163,6 @@ TEST(SettingsReader, LongModulePathIsNotCut) {
     EXPECT_EQ(ListFolder(outer), (std::vector<std::string>{"Zarvok.ini", std::string(150, 'i')}));
     PluginModule = nullptr;
     FreeLibrary(loaded);
-    RemoveTree(base);
 }
 
 TEST(PluginDirectory, Table) {

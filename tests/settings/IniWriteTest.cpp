@@ -112,6 +112,8 @@ std::vector<WriterRow> WriterRows() {
          "[main]\r\nstate= 1\r\nstates=0\r\nstate2=0\r\n;state=0\r\n#state=0\r\nmy state=0\r\n"},
         {"no closing bracket: not a header", true, "[main\r\nstate=0\r\n", 1,
          "[main\r\nstate=0\r\n[main]\r\nstate= 1\r\n"},
+        {"a NUL ends a name, as for the reader", true, std::string("[main\0x]\r\nstate\0y=0\r\n", 21), 1,
+         std::string("[main\0x]\r\nstate= 1\r\n", 20)},
         {"mixed line ends: added lines end as the first", true, "[other]\nx=1\r\n", 1,
          "[other]\nx=1\r\n[main]\nstate= 1\n"},
         {"negative state", true, "[main]\r\nstate=0\r\n", -7, "[main]\r\nstate= -7\r\n"},
