@@ -88,28 +88,6 @@ std::u16string FileLineEnd(const std::u16string& text) {
     return u"\r\n";
 }
 
-bool IsValueWordChar(char16_t c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-           c == '+' || c == '-';
-}
-
-// Where the rewritten part of a state line [keyStart, lineEnd) ends, with `equals`
-// at its '=' (or lineEnd): after the value itself when a comment follows it, so
-// that the player's note survives; otherwise at the line's end, since anything
-// else there (quotes, a second number) would be misread with the new value.
-std::size_t StateEntryEnd(const std::u16string& text, std::size_t equals, std::size_t lineEnd) {
-    if (equals == lineEnd)
-        return lineEnd;
-    std::size_t at = equals + 1;
-    while (at < lineEnd && IsBlank(text[at]))
-        ++at;
-    while (at < lineEnd && IsValueWordChar(text[at]))
-        ++at;
-    if (at < lineEnd && (IsBlank(text[at]) || text[at] == ';' || text[at] == '#'))
-        return at;
-    return lineEnd;
-}
-
 } // namespace
 
 std::string RewriteState(const std::string& fileBytes, int32_t state) {
@@ -130,11 +108,13 @@ std::string RewriteState(const std::string& fileBytes, int32_t state) {
     bool stored = false;
     std::size_t next = 0;
     while (next < text.size() && !stored) {
-        std::size_t begin = next;
-        std::size_t end = begin;
+        const std::size_t lineStart = next;
+        std::size_t end = lineStart;
         while (end < text.size() && !IsLineBreak(text[end]))
             ++end;
+        const std::size_t lineStop = end;
         next = end + LineEndLength(text, end);
+        std::size_t begin = lineStart;
         while (begin < end && IsBlank(text[begin]))
             ++begin;
         while (end > begin && IsBlank(text[end - 1]))
@@ -172,9 +152,11 @@ std::string RewriteState(const std::string& fileBytes, int32_t state) {
         std::size_t keyEnd = equals;
         while (keyEnd > begin && IsBlank(text[keyEnd - 1]))
             --keyEnd;
-        // A "state" line without '=' is still the entry the reader finds first.
+        // A "state" line without '=' is still the entry the reader finds first. The
+        // whole line becomes the entry: text after the old value would be read as
+        // part of the new one.
         if (NameIs(text, begin, keyEnd, "state")) {
-            text.replace(begin, StateEntryEnd(text, equals, end) - begin, entry);
+            text.replace(lineStart, lineStop - lineStart, entry);
             stored = true;
         }
     }

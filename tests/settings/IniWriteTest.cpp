@@ -81,13 +81,13 @@ std::vector<WriterRow> WriterRows() {
         {"header with a comment", true, "[main] ; Zarvok\r\nkey=65\r\n", 1,
          "[main] ; Zarvok\r\nstate= 1\r\nkey=65\r\n"},
         {"blanks around the key and the value", true, "[main]\r\n  state  =  0  \r\n", 1,
-         "[main]\r\n  state= 1  \r\n"},
-        {"tab and Ctrl-Z count as blanks", true, "[main]\r\n\tstate\x1a=0\r\n", 1, "[main]\r\n\tstate= 1\r\n"},
+         "[main]\r\nstate= 1\r\n"},
+        {"tab and Ctrl-Z count as blanks", true, "[main]\r\n\tstate\x1a=0\r\n", 1, "[main]\r\nstate= 1\r\n"},
         {"comment after the value", true, "[main]\r\nstate=0 ; 0 runs, 1 stops\r\n", 1,
-         "[main]\r\nstate= 1 ; 0 runs, 1 stops\r\n"},
-        {"comment glued to the value", true, "[main]\r\nstate=0;off\r\n", 1, "[main]\r\nstate= 1;off\r\n"},
+         "[main]\r\nstate= 1\r\n"},
+        {"comment glued to the value", true, "[main]\r\nstate=0;off\r\n", 1, "[main]\r\nstate= 1\r\n"},
         {"hexadecimal value with a comment", true, "[main]\r\nstate=0x0 # on\r\n", 1,
-         "[main]\r\nstate= 1 # on\r\n"},
+         "[main]\r\nstate= 1\r\n"},
         {"quoted value", true, "[main]\r\nstate=\"0\"\r\n", 1, "[main]\r\nstate= 1\r\n"},
         {"text glued to the value", true, "[main]\r\nstate=0,off\r\n", 1, "[main]\r\nstate= 1\r\n"},
         {"empty value", true, "[main]\r\nstate=\r\nstate=0\r\n", 1, "[main]\r\nstate= 1\r\nstate=0\r\n"},
@@ -186,7 +186,7 @@ std::string Content(const std::string& line) { return line.substr(0, line.find_f
 std::string Ending(const std::string& line) { return line.substr(Content(line).size()); }
 
 // Whether `after` is `before` with only the state entry set: one line rewritten in
-// place (its indent, its ending and the rest of its text after the new value kept),
+// place as exactly that entry (its line ending kept),
 // one "state= N" line added after a header, or "[main]" and that line added at
 // the end. A last line without an ending may gain one when lines follow it.
 testing::AssertionResult ChangedOnlyTheState(const std::string& before, const std::string& after,
@@ -207,13 +207,7 @@ testing::AssertionResult ChangedOnlyTheState(const std::string& before, const st
         for (std::size_t i = 0; i < was.size(); ++i) {
             if (now[i] == was[i])
                 continue;
-            const std::string old = Content(was[i]);
-            const std::string line = Content(now[i]);
-            const std::string lead = old.substr(0, old.find_first_not_of(" \t\v\f\x1a"));
-            const std::string head = lead + entry;
-            const std::string rest = line.compare(0, head.size(), head) == 0 ? line.substr(head.size()) : "?";
-            if (++changed > 1 || Ending(now[i]) != Ending(was[i]) || rest.size() > old.size() ||
-                old.compare(old.size() - rest.size(), rest.size(), rest) != 0)
+            if (++changed > 1 || Ending(now[i]) != Ending(was[i]) || Content(now[i]) != entry)
                 return testing::AssertionFailure()
                        << "line " << i << " became " << Shown(now[i]) << " from " << Shown(was[i]);
         }
