@@ -1,4 +1,28 @@
+// The plugin's script entry and its endless passes.
 #pragma once
+
+#include <cstdint>
+
+// The key that switches the behaviour: the low 8 bits of the setting "key".
+extern uint8_t HotkeyCode;
+
+// Reads "key" once; a later change waits for the next start of the plugin.
+void ReadHotkey();
+
+// One pass: clear the roster, poll the hotkey (and toggle), read the state and,
+// while on, the combat step and in combat the examination; then hand control
+// back to the engine with a 0 ms wait.
+void ControlPass();
+
+// Passes for ever.
+[[noreturn]] void ControlLoop();
+
+// Switches the state that the settings file holds now, and tells the player
+// whether it was stored.
+void ToggleBehaviour();
+
+// 0 (on) becomes 1 (off); any other value becomes 0.
+int32_t ToggledState(int32_t state);
 
 // The exported script entry ("main" in the export table); never returns.
 extern "C" void __cdecl PluginMain(void);

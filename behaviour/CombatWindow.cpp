@@ -1,0 +1,34 @@
+#include "behaviour/CombatWindow.h"
+
+#include "native/NativeCall.h"
+
+int32_t NeedCombatStart = 1;
+int32_t SweepEnabled = 1;
+float CombatStartTime = 0.0f;
+
+bool CombatWindowExpired(float now, float start) {
+    return static_cast<double>(now) - static_cast<double>(start) > 45.0;
+}
+
+bool CombatStep(uint32_t (&roster)[RosterSize]) {
+    const uint32_t player = CallNativeValue0("Game", "GetPlayer", 0);
+    if (!CallNativeBool0("Actor", "IsInCombat", player)) {
+        SweepEnabled = 1;
+        NeedCombatStart = 1;
+        ClearRoster(roster);
+        return false;
+    }
+    if (NeedCombatStart != 0) {
+        CombatStartTime = CallNativeFloat0("Utility", "GetCurrentRealTime", 0);
+        NeedCombatStart = 0;
+    }
+    const float now = CallNativeFloat0("Utility", "GetCurrentRealTime", 0);
+    // Tested before the sweep, so the pass that closes the window does not sweep.
+    if (CombatWindowExpired(now, CombatStartTime)) {
+        CombatStartTime = now;
+        SweepEnabled = 0;
+    }
+    if (SweepEnabled != 0)
+        SweepForActors(player, roster);
+    return true;
+}

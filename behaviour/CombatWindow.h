@@ -1,0 +1,20 @@
+// The combat step: whether the player fights, and the first 45 seconds of real
+// time of each combat, during which every pass sweeps.
+#pragma once
+
+#include "behaviour/ActorSweep.h"
+
+#include <cstdint>
+
+// Armed: both 1. Open: NeedCombatStart 0, SweepEnabled 1. Closed: both 0.
+extern int32_t NeedCombatStart;
+extern int32_t SweepEnabled;
+// Real time (seconds) the window is measured from.
+extern float CombatStartTime;
+
+// True when the player is in combat. Out of combat it re-arms the window and
+// empties the roster; in combat it keeps the window and, while open, sweeps.
+bool CombatStep(uint32_t (&roster)[RosterSize]);
+
+// More than 45 s between the two readings; a NaN difference never is.
+bool CombatWindowExpired(float now, float start);
