@@ -394,16 +394,19 @@ void World::WaitMs(uint32_t ms) {
 void World::ScheduleKeyPress(uint8_t virtualKey, double atMs, double holdMs) {
     At(atMs, [virtualKey, atMs, holdMs](World& world) {
         world.SetKey(virtualKey, true);
-        world.keyPresses_.push_back({virtualKey, atMs + holdMs, world.passes, true});
+        // A pass polls the key at its start, right after the WaitMs(0) that ends the pass
+        // before. Down in a WaitMs(0): the pass now beginning sees it; down in a longer
+        // wait, inside a pass: the next pass does.
+        const uint64_t firstPoll = world.lastWaitMs == 0 ? world.passes : world.passes + 1;
+        world.keyPresses_.push_back({virtualKey, atMs + holdMs, firstPoll, true});
     });
 }
 
 void World::RunKeyPresses(uint64_t passAtEntry) {
-    // A pass polls the key at its start, after the WaitMs(0) that began it: a key that
-    // went down while `passes` was p has been seen once a wait starts in pass p + 1.
+    // A wait that began in the pass of the first poll, or later, comes after that poll.
     for (size_t i = 0; i < keyPresses_.size();) {
         KeyPress& press = keyPresses_[i];
-        if (press.down && nowMs >= press.releaseMs && passAtEntry > press.passAtDown) {
+        if (press.down && nowMs >= press.releaseMs && passAtEntry >= press.passAtDown) {
             SetKey(press.key, false);
             keyPresses_.erase(keyPresses_.begin() + static_cast<std::ptrdiff_t>(i));
         } else

@@ -69,6 +69,7 @@ class World {
     SimActor& AddActor(const std::string& name, uint32_t formId, Vec3 position);
     SimActor& Player() { return actors_.front(); }
     std::vector<SimActor>& Actors() { return actors_; } // the player first
+    const std::vector<SimActor>& Actors() const { return actors_; }
     SimActor* FindByHandle(uint32_t handle);
     SimActor* FindByFormId(uint32_t formId);
     const SimActor* FindByHandle(uint32_t handle) const;
@@ -160,7 +161,7 @@ class World {
     struct KeyPress {
         uint8_t key;
         double releaseMs;
-        uint64_t passAtDown;
+        uint64_t passAtDown; // the pass whose start first polls the key
         bool down;
     };
     void RunKeyPresses(uint64_t passAtEntry);

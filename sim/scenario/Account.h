@@ -1,0 +1,191 @@
+// What a run showed: notifications, toggles, boosts, game calls per pass against the
+// budget, one sweep for the map and each actor's timeline. Built from the event
+// stream as it happens, in bounded memory, and printed at the end.
+#pragma once
+
+#include "sim/scenario/Scenario.h"
+#include "sim/world/World.h"
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+struct SkillChange {
+    std::string name;
+    float before = 0, after = 0;
+    float expected = 0; // what the boost rule gives from `before` and the health fraction
+};
+
+struct BoostRecord {
+    double timeMs = 0;
+    uint64_t pass = 0;
+    std::string actor;
+    uint32_t handle = 0, formId = 0;
+    float health = 0; // the re-read health fraction that the bonus comes from
+    std::vector<SkillChange> skills; // in the order forced
+    bool warned = false;             // "Be Careful!" followed the forces
+    bool ruleHolds = true;
+};
+
+struct NotificationRecord {
+    double timeMs = 0;
+    uint64_t pass = 0;
+    std::string text;
+    std::string actor;      // for a warning: the actor boosted just before
+    bool debugSeen = false; // the same text reached the debugger output first
+};
+
+struct ToggleRecord {
+    double timeMs = 0;
+    uint64_t pass = 0;
+    std::string text;         // what the plugin showed
+    std::string expectedText; // what the rule gives: the file's state at the press, switched
+    int32_t stateAfter = 0;   // the settings file's state read back after the toggle
+};
+
+struct NoteRecord {
+    double timeMs = 0;
+    uint64_t pass = 0;
+    std::string topic, text;
+    int32_t value = 0;
+};
+
+struct PassKindStats {
+    std::string name;
+    uint64_t passes = 0, matching = 0, calls = 0;
+    uint64_t callsMin = UINT64_MAX, callsMax = 0, budgetMin = UINT64_MAX, budgetMax = 0;
+};
+
+struct PassMismatch {
+    uint64_t pass = 0;
+    double timeMs = 0;
+    std::string kind;
+    uint64_t calls = 0, budget = 0;
+    std::string why;
+};
+
+// The budget of one in-combat pass that swept, term by term.
+struct SweepBreakdown {
+    uint64_t pass = 0;
+    double timeMs = 0;
+    uint64_t own = 0;           // GetPlayer, IsInCombat, the real-time reads
+    uint64_t toggle = 0;        // the toggle's notification
+    uint64_t samples = 0;       // 4 calls each
+    uint64_t notPlayer = 0;     // samples that found someone else: 49 calls each
+    uint64_t listings = 0;      // 1 call each
+    uint64_t examination = 0;   // GetForm, health reads, skill reads and forces, warnings
+    uint64_t listedActors = 0, boosts = 0;
+    uint64_t budget = 0, calls = 0;
+};
+
+struct MapSample {
+    float x = 0, y = 0;
+    uint32_t found = 0;
+};
+
+struct MapActor {
+    std::string name;
+    uint32_t handle = 0;
+    float x = 0, y = 0;
+    bool player = false, listed = false, boosted = false;
+};
+
+struct SweepMap {
+    bool present = false;
+    uint64_t pass = 0;
+    double timeMs = 0;
+    float playerX = 0, playerY = 0;
+    uint32_t playerHandle = 0;
+    std::vector<MapSample> samples;
+    std::vector<MapActor> actors; // those within the map's square
+    uint64_t actorsBeyond = 0;    // actors of the world outside it
+};
+
+struct Interval {
+    double startMs = 0, endMs = 0;
+};
+
+struct ActorTimeline {
+    std::string name;
+    uint32_t handle = 0, formId = 0;
+    const ScenarioActor* spec = nullptr; // a named actor's scenario entry
+    float constantHealth = 1;            // for a crowd actor
+    std::array<float, 11> startSkills{};
+    std::vector<std::pair<double, std::array<float, 11>>> skillSteps; // after each boost
+    std::vector<Interval> listed;
+    std::vector<std::pair<double, float>> healthReads; // first read of each pass, on change
+    uint64_t boosts = 0, listings = 0;
+};
+
+struct Account {
+    std::string scenarioPath, scenarioName, description;
+    uint64_t passes = 0;
+    double endMs = 0;
+    double frameMs = 0;
+    uint64_t calls = 0, strings = 0, waits = 0;
+    uint64_t errorCount = 0;
+    std::vector<std::string> errors; // the first few
+    std::vector<NotificationRecord> notifications;
+    std::vector<ToggleRecord> toggles;
+    std::vector<NoteRecord> edits, keys;
+    std::vector<BoostRecord> boosts;
+    uint64_t boostsDropped = 0; // boosts past the kept number (counted, not kept)
+    uint64_t skillsChecked = 0, skillsWrong = 0;
+    uint64_t notificationsWithoutDebug = 0;
+
+    std::vector<PassKindStats> kinds;
+    uint64_t passesMatching = 0;
+    uint64_t mismatchCount = 0;
+    std::vector<PassMismatch> mismatches; // the first few
+    uint64_t maxCallsInPass = 0;
+    std::vector<SweepBreakdown> sweeps; // the first sweep, and the costliest
+
+    SweepMap map;
+    std::vector<Interval> combat, behaviourOff, sweeping;
+    std::vector<ActorTimeline> actors; // the actors of interest, for the timeline
+    uint64_t actorsNotShown = 0;
+    uint64_t actorsInWorld = 0;
+
+    bool strayIniWritten = false; // a Zarvok.ini appeared in the current directory
+    int32_t settingsStateAtEnd = 0;
+
+    // Filled by the engine.
+    uint64_t memoryAfterWarmUp = 0, memoryMax = 0, memoryEnd = 0, memorySamples = 0;
+    uint64_t warmUpPasses = 0;
+    std::string traceFile, reportFile, accountFile, gameFolder;
+};
+
+class RunAnalyzer {
+  public:
+    RunAnalyzer(const Scenario& scenario, const World& world);
+    ~RunAnalyzer();
+    void OnEvent(const Event& event);
+    Account Finish(); // the account, once the run has ended
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+void PrintAccount(const Account& account, std::ostream& out);
+void WriteAccountJson(const Account& account, std::ostream& out);
+void WriteReportHtml(const Scenario& scenario, const Account& account, std::ostream& out);
+
+// The boost rule for one skill: (1 - health) * 20 + value in double, stored as a
+// 32-bit float, and capped at 160 when above it.
+float BoostedSkill(float value, float health);
+
+// The texts that the plugin shows.
+extern const char* const ActivatedText;
+extern const char* const InactivatedText;
+extern const char* const WarningText;
+extern const char* const NotSavedText;
+
+} // namespace sim
