@@ -120,6 +120,7 @@ TEST_F(SkillBoostTest, RaiseSkillTable) {
         {40, 0.3f, 54},    // a bonus a hair under 14 rounds to 54 when stored
         {100, 0.06f, 118.8f},
         {50, 0.0f, 70},
+        {25, 0.34f, 38.2f}, // rounded once; float steps would give the float below 38.2
     };
     for (const Row& row : rows) {
         CurHealthPct = row.health;
