@@ -12,15 +12,16 @@ void ClearRoster(uint32_t (&roster)[RosterSize]) {
         cell = 0;
 }
 
-double SampleRadians(float degrees) { return (static_cast<double>(degrees) * 3.14) / 180.0; }
+double SampleRadians(float degrees) {
+    return (static_cast<double>(degrees) * 3.14) / 180.0;
+}
 
 float OffsetCoordinate(double component, float distance, float origin) {
     return static_cast<float>(component * static_cast<double>(distance) +
                               static_cast<double>(origin));
 }
 
-void GetPointAround(uint32_t reference, float angle, float distance, float& x, float& y,
-                    float& z) {
+void GetPointAround(uint32_t reference, float angle, float distance, float& x, float& y, float& z) {
     // Each coordinate is read just before it is used: x is done before Y is read.
     const float posX = CallNativeFloat0("ObjectReference", "GetPositionX", reference);
     const double radians = SampleRadians(angle);

@@ -24,8 +24,7 @@ void SweepForActors(uint32_t player, uint32_t (&roster)[RosterSize]);
 
 // The point `distance` away from the reference's position in the direction of
 // `angle` degrees (from the x axis toward the y axis), at the reference's height.
-void GetPointAround(uint32_t reference, float angle, float distance, float& x, float& y,
-                    float& z);
+void GetPointAround(uint32_t reference, float angle, float distance, float& x, float& y, float& z);
 
 // The game's conversion, with 3.14 for pi; stays a double.
 double SampleRadians(float degrees);

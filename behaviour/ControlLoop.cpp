@@ -22,7 +22,9 @@ constexpr uint32_t ToggleWaitMs = 500;
 constexpr uint32_t ExamineWaitMs = 500;
 constexpr uint32_t PassEndWaitMs = 0;
 
-int32_t ReadState() { return IniReadInt(SettingsFile, SettingsSection, "state", 0); }
+int32_t ReadState() {
+    return IniReadInt(SettingsFile, SettingsSection, "state", 0);
+}
 
 } // namespace
 
@@ -30,7 +32,9 @@ void ReadHotkey() {
     HotkeyCode = static_cast<uint8_t>(IniReadInt(SettingsFile, SettingsSection, "key", 0) & 0xFF);
 }
 
-int32_t ToggledState(int32_t state) { return state == StateOn ? StateOff : StateOn; }
+int32_t ToggledState(int32_t state) {
+    return state == StateOn ? StateOff : StateOn;
+}
 
 void ToggleBehaviour() {
     // The file, not a press count, says what the press switches: a start in the

@@ -2,4 +2,6 @@
 
 #include <windows.h>
 
-bool IsKeyDown(uint8_t virtualKey) { return GetKeyState(static_cast<int>(virtualKey)) < 0; }
+bool IsKeyDown(uint8_t virtualKey) {
+    return GetKeyState(static_cast<int>(virtualKey)) < 0;
+}

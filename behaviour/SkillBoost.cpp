@@ -8,8 +8,8 @@ float CurHealthPct = 0.0f;
 float CombatSkillValues[CombatSkillCount] = {};
 
 const char* const CombatSkillNames[CombatSkillCount] = {
-    "onehanded",  "block",    "marksman",    "lightarmor",  "heavyarmor", "twohanded",
-    "illusion",   "destruction", "conjuration", "restoration", "alteration",
+    "onehanded", "block",       "marksman",    "lightarmor",  "heavyarmor", "twohanded",
+    "illusion",  "destruction", "conjuration", "restoration", "alteration",
 };
 
 const int32_t CombatSkillReadOrder[CombatSkillCount] = {5, 9, 0, 2, 3, 6, 4, 7, 8, 1, 10};
@@ -18,7 +18,9 @@ namespace {
 
 const char HealthName[] = "health";
 
-float ReadHealth(uint32_t actor) { return GetActorValuePercentageByName(actor, HealthName); }
+float ReadHealth(uint32_t actor) {
+    return GetActorValuePercentageByName(actor, HealthName);
+}
 
 } // namespace
 

@@ -146,8 +146,7 @@ TEST_F(ActorSweepTest, SampleCostsFollowWhatWasFound) {
         i += 4;
         if (found == player) {
             ++foundPlayer;
-            ASSERT_TRUE(i == calls.size() ||
-                        CallName(*calls[i]) == "ObjectReference.GetPositionX")
+            ASSERT_TRUE(i == calls.size() || CallName(*calls[i]) == "ObjectReference.GetPositionX")
                 << "a sample that found the player looked something up";
             continue;
         }

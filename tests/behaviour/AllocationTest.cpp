@@ -158,17 +158,15 @@ TEST_F(AllocationTest, TheCounterSeesAllocations) {
     std::free(Sink);
     EXPECT_GT(CountedAllocations([] { Sink = new int(7); }), 0);
     delete static_cast<int*>(Sink);
-    EXPECT_GT(CountedAllocations([] { Sink = RealStrdup != nullptr ? _strdup("x") : nullptr; }),
-              0);
+    EXPECT_GT(CountedAllocations([] { Sink = RealStrdup != nullptr ? _strdup("x") : nullptr; }), 0);
     std::free(Sink);
     // A library routine that does allocate (the settings path is a std::string).
     PluginModule = GetModuleHandleA(nullptr);
     EXPECT_GT(CountedAllocations([] { IniReadInt("Zarvok.ini", "main", "state", 0); }), 0);
     PluginModule = nullptr;
     world.AddPlayer("Player", 0x14, {0, 0, 0});
-    EXPECT_EQ(CountedAllocations([] {
-                  EngineApi.BSString_Free(EngineApi.BSString_Create("the engine's own"));
-              }),
+    EXPECT_EQ(CountedAllocations(
+                  [] { EngineApi.BSString_Free(EngineApi.BSString_Create("the engine's own")); }),
               0)
         << "the engine's allocations are not the plugin's";
 }

@@ -44,10 +44,9 @@ skills = { onehanded = 50, block = 150, marksman = 30, lightarmor = 40, heavyarm
 TEST(EndToEnd, OneWoundedEnemyIsBoostedAndThePlayerWarned) {
     const std::string dir = MakeTempDir("e2e");
     WriteFileBytes(dir + "\\road.toml", Scenario);
-    const ProcessResult run =
-        RunProcess(WinPath(ZARVOK_SIM),
-                   {dir + "\\road.toml", "--plugin", WinPath(ZARVOK_PLUGIN), "--out", dir + "\\run"},
-                   dir);
+    const ProcessResult run = RunProcess(
+        WinPath(ZARVOK_SIM),
+        {dir + "\\road.toml", "--plugin", WinPath(ZARVOK_PLUGIN), "--out", dir + "\\run"}, dir);
     const std::string accountText = ReadFileBytes(dir + "\\run\\account.json");
     RemoveTree(dir);
     ASSERT_EQ(run.exitCode, 0u) << run.out << run.err;
@@ -66,8 +65,8 @@ TEST(EndToEnd, OneWoundedEnemyIsBoostedAndThePlayerWarned) {
     EXPECT_FLOAT_EQ(boost["health"].get<float>(), 0.2f);
     EXPECT_GE(boost["t"].get<double>(), 4.0);
     const std::vector<std::pair<std::string, float>> expected = {
-        {"onehanded", 66},  {"block", 160},     {"marksman", 46},     {"lightarmor", 56},
-        {"heavyarmor", 160}, {"twohanded", 76}, {"illusion", 26},     {"destruction", 36},
+        {"onehanded", 66},   {"block", 160},      {"marksman", 46},    {"lightarmor", 56},
+        {"heavyarmor", 160}, {"twohanded", 76},   {"illusion", 26},    {"destruction", 36},
         {"conjuration", 31}, {"restoration", 41}, {"alteration", 160},
     };
     for (const auto& [name, after] : expected) {

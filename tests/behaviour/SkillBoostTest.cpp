@@ -1,7 +1,7 @@
 // The examination of the roster and the boost of wounded actors, against the
 // simulated world as the in-process engine.
-#include "behaviour/ActorSweep.h"
 #include "behaviour/SkillBoost.h"
+#include "behaviour/ActorSweep.h"
 #include "sim/world/InProcessEngine.h"
 #include "sim/world/World.h"
 #include "tests/behaviour/BehaviourTestSupport.h"
@@ -19,8 +19,8 @@ const std::vector<std::string> BoostOrder = {
     "illusion",  "destruction", "conjuration", "restoration", "alteration",
 };
 const std::vector<std::string> ReadOrder = {
-    "twohanded", "restoration", "onehanded",   "marksman",    "lightarmor", "illusion",
-    "heavyarmor", "destruction", "conjuration", "block",      "alteration",
+    "twohanded",  "restoration", "onehanded",   "marksman", "lightarmor", "illusion",
+    "heavyarmor", "destruction", "conjuration", "block",    "alteration",
 };
 
 class SkillBoostTest : public testing::Test {
@@ -37,8 +37,7 @@ class SkillBoostTest : public testing::Test {
 
     // A listed actor whose skills all stand at `skill`. The world's actors move
     // when one is added: look them up afterwards with Actor().
-    void AddWounded(const std::string& name, uint32_t formId, float health,
-                    float skill = 50.0f) {
+    void AddWounded(const std::string& name, uint32_t formId, float health, float skill = 50.0f) {
         sim::SimActor& actor = world.AddActor(name, formId, {100, 0, 0});
         actor.health = health;
         for (const std::string& skillName : BoostOrder)
@@ -113,13 +112,11 @@ TEST_F(SkillBoostTest, RaiseSkillTable) {
         float value, health, expected;
     };
     const Row rows[] = {
-        {50, 0.25f, 65},
-        {150, 0.1f, 160},  // 168 capped
-        {160, 0.2f, 160},  // at the cap: left alone
-        {170, 0.2f, 160},  // above: brought down to the cap
-        {40, 0.3f, 54},    // a bonus a hair under 14 rounds to 54 when stored
-        {100, 0.06f, 118.8f},
-        {50, 0.0f, 70},
+        {50, 0.25f, 65},      {150, 0.1f, 160}, // 168 capped
+        {160, 0.2f, 160},                       // at the cap: left alone
+        {170, 0.2f, 160},                       // above: brought down to the cap
+        {40, 0.3f, 54},                         // a bonus a hair under 14 rounds to 54 when stored
+        {100, 0.06f, 118.8f}, {50, 0.0f, 70},
         {25, 0.34f, 38.2f}, // rounded once; float steps would give the float below 38.2
     };
     for (const Row& row : rows) {
