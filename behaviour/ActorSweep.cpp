@@ -4,7 +4,6 @@
 
 #include <cmath>
 
-uint32_t ActorRoster[RosterSize] = {};
 uint32_t RosterCursor = 1;
 
 void ClearRoster(uint32_t (&roster)[RosterSize]) {

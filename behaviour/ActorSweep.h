@@ -11,8 +11,6 @@ constexpr int SweepSamples = 180;
 // around each of them.
 constexpr float SweepDistance = 1800.0f;
 
-// Form identifiers of the actors listed this pass; 0 marks an empty cell.
-extern uint32_t ActorRoster[RosterSize];
 // The cell the next listing writes; carries over across passes and combats.
 extern uint32_t RosterCursor;
 

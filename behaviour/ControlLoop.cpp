@@ -9,6 +9,7 @@
 #include "plugin/EngineApi.h"
 #include "settings/Settings.h"
 
+uint32_t ActorRoster[RosterSize] = {};
 uint8_t HotkeyCode = 0;
 
 namespace {

@@ -1,7 +1,13 @@
 // The plugin's script entry and its endless passes.
 #pragma once
 
+#include "behaviour/ActorSweep.h"
+
 #include <cstdint>
+
+// Form identifiers of the actors listed this pass, 0 marking an empty cell: the
+// loop's one roster, cleared at the top of every pass.
+extern uint32_t ActorRoster[RosterSize];
 
 // The key that switches the behaviour: the low 8 bits of the setting "key".
 extern uint8_t HotkeyCode;

@@ -2,6 +2,7 @@
 // roster fills, against the simulated world as the in-process engine.
 #include "behaviour/ActorSweep.h"
 #include "behaviour/CombatWindow.h"
+#include "behaviour/ControlLoop.h"
 #include "sim/world/InProcessEngine.h"
 #include "sim/world/World.h"
 #include "tests/behaviour/BehaviourTestSupport.h"

@@ -5,6 +5,7 @@
 // calls into it are not counted.
 #include "behaviour/ActorSweep.h"
 #include "behaviour/CombatWindow.h"
+#include "behaviour/ControlLoop.h"
 #include "behaviour/SkillBoost.h"
 #include "plugin/EngineApi.h"
 #include "settings/Settings.h"
