@@ -21,7 +21,7 @@ test: build
 	$(WINEENV) ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 900
 
 run: build
-	$(WINEENV) wine $(BUILD)/sim/zarvok-sim.exe sim/scenarios/default.toml --out $(BUILD)/run
+	$(WINEENV) wine $(BUILD)/bin/zarvok-sim.exe sim/scenarios/default.toml --out $(BUILD)/run
 
 bench: build
 	$(WINEENV) bash scripts/bench.sh $(BUILD)

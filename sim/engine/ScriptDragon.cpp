@@ -282,6 +282,8 @@ int StartScenario() {
         std::fputs("pass,seconds,private_bytes\n", MemoryOut);
     world.onEvent = OnWorldEvent;
     ReadStateNote(world);
+    const int32_t key = sim::ReadSettingsInt(Folder.iniPath, "key") & 0xFF;
+    world.RecordNote("hotkey", "the settings file's hotkey reads " + std::to_string(key), key);
     return 0;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <set>
 #include <unordered_map>
 
@@ -116,7 +117,8 @@ struct RunAnalyzer::Impl {
     uint32_t rosterCursor = 1;
     bool needHealthBaseline = true;
     float lastHealthPct = 0;
-    bool keyDown = false;
+    int32_t hotkey = 0;               // the key the plugin polls, read once at its start
+    std::array<bool, 256> keys{};     // keys held down now
 
     // --- This pass --------------------------------------------------------------
     struct Pass {
@@ -144,6 +146,7 @@ struct RunAnalyzer::Impl {
         bool boostOpen = false;
         BoostRecord openBoost;
         std::vector<uint32_t> boosted;
+        std::vector<uint32_t> examined; // the roster the examination found, by the rules
         bool snapshotTaken = false;
         std::vector<MapActor> snapshot;
         uint64_t snapshotBeyond = 0;
@@ -227,7 +230,7 @@ struct RunAnalyzer::Impl {
 
     void BeginPass() {
         pass.begun = true;
-        pass.keyDownAtStart = keyDown;
+        pass.keyDownAtStart = hotkey != 0 && keys[static_cast<size_t>(hotkey & 0xFF)];
         pass.stateAtStart = state;
         pass.stateAtStep3 = state;
     }
@@ -413,7 +416,8 @@ struct RunAnalyzer::Impl {
     void OnNote(const Event& e) {
         NoteRecord n{e.timeMs, e.pass, e.detail, e.text, static_cast<int32_t>(e.result)};
         if (e.detail == "key") {
-            keyDown = e.result != 0;
+            const size_t vk = static_cast<size_t>(std::strtoul(e.text.c_str() + 4, nullptr, 16) & 0xFF);
+            keys[vk] = e.result != 0;
             if (account.keys.size() < 1000)
                 account.keys.push_back(n);
         } else if (e.detail == "settings") {
@@ -425,7 +429,9 @@ struct RunAnalyzer::Impl {
         } else if (e.detail == "edit") {
             if (account.edits.size() < 1000)
                 account.edits.push_back(n);
-        } else if (e.detail == "stray-settings")
+        } else if (e.detail == "hotkey")
+            hotkey = static_cast<int32_t>(e.result);
+        else if (e.detail == "stray-settings")
             account.strayIniWritten = true;
     }
 
@@ -585,6 +591,9 @@ struct RunAnalyzer::Impl {
                     lastHealthPct = cur;
                 }
                 sweep.examination = exam;
+                for (uint32_t id : roster)
+                    if (id != 0)
+                        p.examined.push_back(FormOf(id));
                 budget += exam;
                 if (read != p.healthReads.size())
                     note("the examination read health " + std::to_string(p.healthReads.size()) +
@@ -644,8 +653,10 @@ struct RunAnalyzer::Impl {
                 m.actorsBeyond = p.snapshotBeyond;
                 std::set<uint32_t> listed(p.listed.begin(), p.listed.end());
                 std::set<uint32_t> boosted(p.boosted.begin(), p.boosted.end());
+                std::set<uint32_t> examined(p.examined.begin(), p.examined.end());
                 for (MapActor& a : m.actors) {
                     a.listed = listed.count(a.handle) != 0;
+                    a.examined = examined.count(a.handle) != 0;
                     a.boosted = boosted.count(a.handle) != 0;
                 }
             }
@@ -757,16 +768,35 @@ void PrintAccount(const Account& a, std::ostream& out) {
     out << line;
 
     out << "\nNotifications (" << a.notifications.size() << ")\n";
-    size_t shown = 0;
-    for (const NotificationRecord& n : a.notifications) {
-        if (++shown > 200) {
-            out << "  ... and " << a.notifications.size() - 200 << " more\n";
-            break;
-        }
+    // Runs of more than four warnings in a row show their first two and a summary.
+    auto printNote = [&](const NotificationRecord& n) {
         std::snprintf(line, sizeof line, "  %10s  pass %6llu  %-24s%s%s\n", Seconds(n.timeMs).c_str(),
                       static_cast<unsigned long long>(n.pass), n.text.c_str(),
                       n.actor.empty() ? "" : "after boosting ", n.actor.c_str());
         out << line;
+    };
+    for (size_t i = 0; i < a.notifications.size();) {
+        size_t run = i;
+        while (run < a.notifications.size() && a.notifications[run].text == WarningText)
+            ++run;
+        if (run - i > 4) {
+            printNote(a.notifications[i]);
+            printNote(a.notifications[i + 1]);
+            std::set<std::string> actors;
+            for (size_t k = i + 2; k < run; ++k)
+                actors.insert(a.notifications[k].actor);
+            std::string names;
+            for (const std::string& n : actors)
+                names += (names.empty() ? "" : ", ") + n;
+            std::snprintf(line, sizeof line, "  %10s  ... %zu more \"%s\" to here, after boosting %s\n",
+                          Seconds(a.notifications[run - 1].timeMs).c_str(), run - i - 2, WarningText,
+                          names.c_str());
+            out << line;
+            i = run;
+        } else {
+            printNote(a.notifications[i]);
+            ++i;
+        }
     }
     if (a.notifications.empty())
         out << "  none\n";
@@ -786,8 +816,8 @@ void PrintAccount(const Account& a, std::ostream& out) {
     if (!a.edits.empty()) {
         out << "\nSettings edits by hand (" << a.edits.size() << ")\n";
         for (const NoteRecord& e : a.edits) {
-            std::snprintf(line, sizeof line, "  %10s  pass %6llu  %s\n", Seconds(e.timeMs).c_str(),
-                          static_cast<unsigned long long>(e.pass), e.text.c_str());
+            std::snprintf(line, sizeof line, "  %10s  pass %6llu  %s; state now %d\n", Seconds(e.timeMs).c_str(),
+                          static_cast<unsigned long long>(e.pass), e.text.c_str(), e.value);
             out << line;
         }
     }
@@ -797,7 +827,36 @@ void PrintAccount(const Account& a, std::ostream& out) {
         out << ": " << a.skillsChecked - a.skillsWrong << " of " << a.skillsChecked
             << " forced skills follow the rule min(160, skill + 20 x (1 - health))";
     out << "\n";
+    // A boost that only forces the cap again (every skill 160 before and after) is folded
+    // into one line per run of them for the same actor.
+    auto atCap = [](const BoostRecord& b) {
+        if (b.skills.size() != 11 || !b.ruleHolds)
+            return false;
+        for (const SkillChange& s : b.skills)
+            if (!(s.before == 160.0f && s.after == 160.0f))
+                return false;
+        return true;
+    };
+    std::map<std::string, std::pair<uint64_t, double>> capRuns; // actor -> folded boosts, last time
+    auto flushCap = [&](const std::string& actor) {
+        auto it = capRuns.find(actor);
+        if (it == capRuns.end() || it->second.first == 0)
+            return;
+        std::snprintf(line, sizeof line, "  %10s  ... %llu more boosts of %s to here, all eleven skills held at 160\n",
+                      Seconds(it->second.second).c_str(), static_cast<unsigned long long>(it->second.first),
+                      actor.c_str());
+        out << line;
+        it->second.first = 0;
+    };
+    std::map<std::string, bool> lastWasCap;
     for (const BoostRecord& b : a.boosts) {
+        if (atCap(b) && lastWasCap[b.actor]) {
+            ++capRuns[b.actor].first;
+            capRuns[b.actor].second = b.timeMs;
+            continue;
+        }
+        flushCap(b.actor);
+        lastWasCap[b.actor] = atCap(b);
         std::snprintf(line, sizeof line, "  %10s  pass %6llu  %s, health %.3f%s%s\n",
                       Seconds(b.timeMs).c_str(), static_cast<unsigned long long>(b.pass),
                       b.actor.c_str(), double(b.health), b.ruleHolds ? "" : "  RULE BROKEN",
@@ -817,6 +876,10 @@ void PrintAccount(const Account& a, std::ostream& out) {
             width += item.size() + 2;
         }
         out << skills << "\n";
+    }
+    for (const auto& [actor, run] : capRuns) {
+        (void)run;
+        flushCap(actor);
     }
     if (a.boostsDropped > 0)
         out << "  ... and " << a.boostsDropped << " more, counted but not listed\n";

@@ -95,6 +95,7 @@ struct MapActor {
     uint32_t handle = 0;
     float x = 0, y = 0;
     bool player = false, listed = false, boosted = false;
+    bool examined = false; // still in the roster when the examination came
 };
 
 struct SweepMap {

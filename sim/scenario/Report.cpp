@@ -90,6 +90,7 @@ section { background: #fff; border: 1px solid var(--line); border-radius: 12px; 
 table.data { border-collapse: collapse; width: 100%; font-size: 12.5px; }
 table.data th { text-align: left; color: var(--muted); font-weight: 600; border-bottom: 1px solid var(--line); padding: 6px 8px; }
 table.data td { border-bottom: 1px solid #eaeef2; padding: 5px 8px; vertical-align: top; }
+table.data td.nw, table.data td.num { white-space: nowrap; }
 table.data td.num, table.data th.num { text-align: right; font-variant-numeric: tabular-nums; }
 .chips { display: flex; flex-wrap: wrap; gap: 4px 10px; }
 .chip { white-space: nowrap; font-variant-numeric: tabular-nums; }
@@ -103,7 +104,7 @@ footer { color: var(--muted); font-size: 12px; text-align: center; }
 
 // --- The map -------------------------------------------------------------------------
 
-void WriteMap(const Account& a, std::ostream& out) {
+void WriteMap(const Scenario& scenario, const Account& a, std::ostream& out) {
     const SweepMap& m = a.map;
     if (!m.present) {
         out << "<p class=\"sub\">The plugin never swept in this run: no map to draw.</p>";
@@ -123,6 +124,7 @@ void WriteMap(const Account& a, std::ostream& out) {
         return actor.player ? PlayerColour : actor.boosted ? BoostedColour
                                            : actor.listed  ? ListedColour
                                                            : OtherColour;
+        // (an overwritten listing keeps the listed colour, drawn hollow)
     };
 
     out << "<svg id=\"sweep-map\" xmlns=\"http://www.w3.org/2000/svg\" width=\"" << size
@@ -138,9 +140,7 @@ void WriteMap(const Account& a, std::ostream& out) {
             << F(sy(m.playerY + d)) << "\"/>";
     }
     out << "</g>\n<g fill=\"#adb5bd\" font-size=\"10\">";
-    for (int d = -4000; d <= 4000; d += 2000) {
-        if (d == 0)
-            continue;
+    for (int d = -2000; d <= 2000; d += 4000) {
         out << "<text x=\"" << F(sx(m.playerX + d) + 3) << "\" y=\"" << size - 6 << "\">"
             << (d > 0 ? "+" : "") << d << "</text>";
         out << "<text x=\"4\" y=\"" << F(sy(m.playerY + d) - 3) << "\">" << (d > 0 ? "+" : "") << d
@@ -158,6 +158,22 @@ void WriteMap(const Account& a, std::ostream& out) {
         << F(sy(m.playerY) - 3600 * k * 0.72) << "\" font-size=\"11\" fill=\"#74c0fc\">reach 3600</text>\n";
     out << "<text x=\"" << F(sx(m.playerX) + 1800 * k * 0.72 + 4) << "\" y=\""
         << F(sy(m.playerY) - 1800 * k * 0.72 - 4) << "\" font-size=\"11\" fill=\"#495057\">1800</text>\n";
+
+    // Where the named actors walk during the run.
+    std::vector<const ScenarioActor*> walkers{&scenario.player};
+    for (const ScenarioActor& actor : scenario.actors)
+        walkers.push_back(&actor);
+    out << "<g class=\"paths\" fill=\"none\" stroke=\"#adb5bd\" stroke-width=\"1.5\" stroke-dasharray=\"2 4\" "
+           "stroke-linecap=\"round\">";
+    for (const ScenarioActor* w : walkers) {
+        if (w->path.size() < 2)
+            continue;
+        out << "<polyline points=\"";
+        for (const Waypoint& p : w->path)
+            out << F(sx(p.position.x)) << ',' << F(sy(p.position.y)) << ' ';
+        out << "\"><title>path of " << Esc(w->name) << "</title></polyline>";
+    }
+    out << "</g>\n";
 
     // What each sample point found.
     out << "<g stroke-width=\"0.8\" opacity=\"0.55\">";
@@ -177,7 +193,10 @@ void WriteMap(const Account& a, std::ostream& out) {
     const bool crowded = m.actors.size() > 60;
     auto drawActor = [&](const MapActor& actor) {
         const char* colour = colourOf(actor.handle);
-        const std::string kind = actor.player ? "player" : actor.boosted ? "boosted" : actor.listed ? "listed" : "other";
+        const std::string kind = actor.player    ? "player"
+                                 : actor.boosted ? "boosted"
+                                 : actor.listed  ? (actor.examined ? "listed" : "overwritten")
+                                                 : "other";
         const double x = sx(actor.x), y = sy(actor.y);
         out << "<g class=\"actor " << kind << "\"><title>" << Esc(actor.name) << " (" << kind
             << ") at " << F(actor.x, 0) << ", " << F(actor.y, 0) << "</title>";
@@ -185,6 +204,9 @@ void WriteMap(const Account& a, std::ostream& out) {
             out << "<path d=\"M" << F(x) << ' ' << F(y - 9) << " L" << F(x + 8) << ' ' << F(y + 6)
                 << " L" << F(x - 8) << ' ' << F(y + 6) << " Z\" fill=\"" << colour
                 << "\" stroke=\"#fff\" stroke-width=\"1.5\"/>";
+        else if (kind == "overwritten")
+            out << "<circle cx=\"" << F(x) << "\" cy=\"" << F(y) << "\" r=\"5\" fill=\"#fff\" stroke=\"" << colour
+                << "\" stroke-width=\"2\"/>";
         else
             out << "<circle cx=\"" << F(x) << "\" cy=\"" << F(y) << "\" r=\""
                 << (kind == "other" ? (crowded ? 2.2 : 4.5) : 6.5) << "\" fill=\"" << colour
@@ -225,7 +247,9 @@ void WriteMapSide(const Account& a, std::ostream& out) {
     out << "<ul class=\"legend\">"
         << "<li><span class=\"sw sq\" style=\"background:" << PlayerColour << "\"></span>the player</li>"
         << "<li><span class=\"sw\" style=\"background:" << BoostedColour << "\"></span>listed and boosted in this pass</li>"
-        << "<li><span class=\"sw\" style=\"background:" << ListedColour << "\"></span>listed by the sweep</li>"
+        << "<li><span class=\"sw\" style=\"background:" << ListedColour << "\"></span>listed by the sweep and examined</li>"
+        << "<li><span class=\"sw\" style=\"background:#fff;border:2px solid " << ListedColour
+        << ";width:10px;height:10px\"></span>listed, then overwritten in the 49-cell roster</li>"
         << "<li><span class=\"sw\" style=\"background:" << OtherColour << "\"></span>not listed</li>"
         << "<li><span class=\"sw\" style=\"background:#868e96;width:6px;height:6px\"></span>a sample point that found the player</li>"
         << "</ul>";
@@ -241,12 +265,14 @@ void WriteMapSide(const Account& a, std::ostream& out) {
             found.insert(s.found);
         }
     }
-    std::vector<std::string> listed, boosted;
+    std::vector<std::string> listed, boosted, overwritten;
     for (const MapActor& actor : m.actors) {
         if (actor.boosted)
             boosted.push_back(actor.name);
-        else if (actor.listed)
+        else if (actor.listed && actor.examined)
             listed.push_back(actor.name);
+        else if (actor.listed)
+            overwritten.push_back(actor.name);
     }
     auto names = [](const std::vector<std::string>& v) {
         if (v.empty())
@@ -265,7 +291,9 @@ void WriteMapSide(const Account& a, std::ostream& out) {
         << " found the player, " << other << " found " << found.size() << " other actor"
         << (found.size() == 1 ? "" : "s") << "</td></tr>"
         << "<tr><td>boosted</td><td>" << names(boosted) << "</td></tr>"
-        << "<tr><td>listed, not boosted</td><td>" << names(listed) << "</td></tr>"
+        << "<tr><td>examined, not boosted</td><td>" << names(listed) << "</td></tr>"
+        << (overwritten.empty() ? std::string()
+                                : "<tr><td>overwritten before the examination</td><td>" + names(overwritten) + "</td></tr>")
         << "<tr><td>actors on the map</td><td>" << m.actors.size() << " (" << Thousands(m.actorsBeyond)
         << " more beyond it)</td></tr>"
         << "</table>"
@@ -301,16 +329,19 @@ void Shade(std::ostream& out, const Axis& ax, const std::vector<Interval>& spans
 }
 
 void WriteTimeline(const Scenario& scenario, const Account& a, std::ostream& out) {
+    (void)scenario;
     const double width = 1136, left = 150, right = 46;
     const double endMs = std::max(a.endMs, 1.0);
     const Axis ax{left, width - right, endMs};
-    const double eventsTop = 28, eventsH = 46, laneH = 16;
+    const double eventsTop = 8, eventsH = 58, laneH = 14, laneGap = 5;
     const double lanesTop = eventsTop + eventsH + 8;
     const int lanes = 3;
-    const double panelsTop = lanesTop + lanes * (laneH + 6) + 14;
-    const double panelH = 132, panelGap = 26;
-    const double height = panelsTop + a.actors.size() * (panelH + panelGap) + 30;
+    const double panelsTop = lanesTop + lanes * (laneH + laneGap) + 22;
+    const double healthH = 46, listedH = 7, skillsH = 104, innerGap = 5;
+    const double panelH = healthH + innerGap + listedH + innerGap + skillsH, panelGap = 34;
+    const double height = panelsTop + a.actors.size() * (panelH + panelGap) + 12;
     const double chartBottom = height - 30;
+    const double plotW = ax.x1 - ax.x0;
 
     out << "<svg id=\"timeline\" xmlns=\"http://www.w3.org/2000/svg\" width=\"" << width
         << "\" height=\"" << F(height, 0) << "\" viewBox=\"0 0 " << width << ' ' << F(height, 0)
@@ -321,46 +352,10 @@ void WriteTimeline(const Scenario& scenario, const Account& a, std::ostream& out
     out << "<g class=\"time-axis\" font-size=\"11\" fill=\"#656d76\">";
     for (double t = 0; t <= endMs / 1000.0 + 1e-9; t += step) {
         const double x = ax.X(t * 1000);
-        out << "<line x1=\"" << F(x) << "\" y1=\"" << eventsTop << "\" x2=\"" << F(x) << "\" y2=\""
+        out << "<line x1=\"" << F(x) << "\" y1=\"" << eventsTop + eventsH << "\" x2=\"" << F(x) << "\" y2=\""
             << F(chartBottom) << "\" stroke=\"#eef1f4\"/>";
         out << "<text x=\"" << F(x) << "\" y=\"" << F(chartBottom + 16) << "\" text-anchor=\"middle\">"
             << F(t, t == std::floor(t) ? 0 : 1) << " s</text>";
-    }
-    out << "</g>\n";
-
-    // Notifications: a marker each; toggles also draw a line down the chart.
-    out << "<text x=\"12\" y=\"" << F(eventsTop + 18) << "\" font-size=\"12\" font-weight=\"600\">notifications</text>";
-    out << "<text x=\"12\" y=\"" << F(eventsTop + 33) << "\" font-size=\"11\" fill=\"#656d76\">" << a.notifications.size()
-        << " shown</text>";
-    out << "<line x1=\"" << left << "\" y1=\"" << F(eventsTop + eventsH) << "\" x2=\"" << width - right
-        << "\" y2=\"" << F(eventsTop + eventsH) << "\" stroke=\"#d0d7de\"/>";
-    out << "<g class=\"notifications\">";
-    double lastLabelX = -1e9;
-    int row = 0;
-    size_t drawn = 0;
-    for (const NotificationRecord& n : a.notifications) {
-        if (++drawn > 2000)
-            break;
-        const double x = ax.X(n.timeMs);
-        const bool warning = n.text == WarningText;
-        const bool on = n.text == ActivatedText;
-        const char* colour = warning ? BoostedColour : on ? PlayerColour : "#cf222e";
-        const double base = eventsTop + eventsH;
-        if (!warning)
-            out << "<line x1=\"" << F(x) << "\" y1=\"" << F(base) << "\" x2=\"" << F(x) << "\" y2=\""
-                << F(chartBottom) << "\" stroke=\"" << colour << "\" stroke-dasharray=\"3 3\" opacity=\"0.7\"/>";
-        out << "<path class=\"notification\" d=\"M" << F(x) << ' ' << F(base) << " l-5 -9 h10 z\" fill=\""
-            << colour << "\"><title>" << Sec(n.timeMs) << ": " << Esc(n.text)
-            << (n.actor.empty() ? "" : " (" + Esc(n.actor) + ")") << "</title></path>";
-        if (x - lastLabelX > 95 || row < 2) {
-            if (x - lastLabelX > 95)
-                row = 0;
-            const std::string label = warning ? "Be Careful!" : on ? "Activated" : "Inactivated";
-            out << "<text x=\"" << F(x) << "\" y=\"" << F(base - 14 - row * 13) << "\" font-size=\"11\" "
-                   "text-anchor=\"middle\" fill=\"" << colour << "\">" << label << "</text>";
-            lastLabelX = x;
-            ++row;
-        }
     }
     out << "</g>\n";
 
@@ -372,68 +367,95 @@ void WriteTimeline(const Scenario& scenario, const Account& a, std::ostream& out
         const char* cls;
     };
     const Lane laneList[lanes] = {
-        {"in combat", &a.combat, "#ffc9c9", "combat"},
-        {"sweeping", &a.sweeping, "#e03131", "sweep-window"},
+        {"in combat", &a.combat, "#ffa8a8", "combat"},
+        {"sweeping (45 s)", &a.sweeping, "#e8590c", "sweep-window"},
         {"behaviour off", &a.behaviourOff, "#868e96", "behaviour-off"},
     };
     for (int i = 0; i < lanes; ++i) {
-        const double y = lanesTop + i * (laneH + 6);
-        out << "<text x=\"12\" y=\"" << F(y + 12) << "\" font-size=\"12\">" << laneList[i].name << "</text>";
-        out << "<rect x=\"" << left << "\" y=\"" << F(y) << "\" width=\"" << F(ax.x1 - ax.x0)
-            << "\" height=\"" << laneH << "\" fill=\"#f6f8fa\" rx=\"3\"/>";
+        const double y = lanesTop + i * (laneH + laneGap);
+        out << "<text x=\"12\" y=\"" << F(y + 11) << "\" font-size=\"12\">" << laneList[i].name << "</text>";
+        out << "<rect x=\"" << left << "\" y=\"" << F(y) << "\" width=\"" << F(plotW)
+            << "\" height=\"" << laneH << "\" fill=\"#f1f3f5\" rx=\"3\"/>";
         Shade(out, ax, *laneList[i].spans, y, laneH, laneList[i].fill, laneList[i].cls, laneList[i].name);
     }
 
-    // One panel per actor: health fraction (right axis) and the eleven skills (left axis).
+    // Notifications: a marker each, labels on up to three rows; toggles also draw a line
+    // down the whole chart.
+    const double base = eventsTop + eventsH;
+    out << "<text x=\"12\" y=\"" << F(base - 22) << "\" font-size=\"12\" font-weight=\"600\">notifications</text>";
+    out << "<text x=\"12\" y=\"" << F(base - 7) << "\" font-size=\"11\" fill=\"#656d76\">" << a.notifications.size()
+        << " shown</text>";
+    out << "<line x1=\"" << left << "\" y1=\"" << F(base) << "\" x2=\"" << ax.x1 << "\" y2=\"" << F(base)
+        << "\" stroke=\"#adb5bd\"/>";
+    out << "<g class=\"notifications\">";
+    double rowEnd[3] = {-1e9, -1e9, -1e9};
+    double lastWarningMs = -1e9;
+    size_t drawn = 0;
+    for (const NotificationRecord& n : a.notifications) {
+        if (++drawn > 3000)
+            break;
+        const double x = ax.X(n.timeMs);
+        const bool warning = n.text == WarningText;
+        const bool on = n.text == ActivatedText;
+        const bool off = n.text == InactivatedText;
+        const char* colour = warning ? BoostedColour : on ? PlayerColour : off ? "#c92a2a" : "#862e9c";
+        if (!warning)
+            out << "<line x1=\"" << F(x) << "\" y1=\"" << F(base) << "\" x2=\"" << F(x) << "\" y2=\""
+                << F(chartBottom) << "\" stroke=\"" << colour << "\" stroke-dasharray=\"4 4\" opacity=\"0.45\"/>";
+        out << "<path class=\"notification\" d=\"M" << F(x) << ' ' << F(base) << " l-5 -9 h10 z\" fill=\""
+            << colour << "\"><title>" << Sec(n.timeMs) << ": " << Esc(n.text)
+            << (n.actor.empty() ? "" : " (" + Esc(n.actor) + ")") << "</title></path>";
+        const std::string label = warning ? "Be Careful!" : on ? "Activated" : off ? "Inactivated" : "not saved";
+        const double w = label.size() * 6.2 + 8;
+        // A warning soon after another needs no label of its own.
+        const bool labelled = !warning || n.timeMs - lastWarningMs > 3000;
+        if (warning)
+            lastWarningMs = n.timeMs;
+        for (int row = 0; row < 3 && labelled; ++row)
+            if (x - w / 2 > rowEnd[row]) {
+                out << "<text x=\"" << F(x) << "\" y=\"" << F(base - 13 - row * 14) << "\" font-size=\"11\" "
+                       "text-anchor=\"middle\" fill=\"" << colour << "\">" << label << "</text>";
+                rowEnd[row] = x + w / 2;
+                break;
+            }
+    }
+    out << "</g>\n";
+
+    // One panel per actor: the health fraction over the band, when the sweep listed it,
+    // and its eleven skills with the boosts.
     for (size_t p = 0; p < a.actors.size(); ++p) {
         const ActorTimeline& t = a.actors[p];
-        const double top = panelsTop + p * (panelH + panelGap) + 14, bottom = top + panelH;
-        float maxSkill = 160;
+        const double top = panelsTop + p * (panelH + panelGap);
+        const double hTop = top, hBottom = top + healthH;
+        const double lTop = hBottom + innerGap;
+        const double sTop = lTop + listedH + innerGap, sBottom = sTop + skillsH;
+        float maxSkill = 0;
         for (float v : t.startSkills)
             maxSkill = std::max(maxSkill, v);
         for (const auto& step2 : t.skillSteps)
             for (float v : step2.second)
                 if (std::isfinite(v))
                     maxSkill = std::max(maxSkill, v);
-        const double skillTop = std::ceil(maxSkill * 1.08 / 20) * 20;
-        auto sy = [&](double v) { return bottom - (bottom - top) * std::clamp(v / skillTop, 0.0, 1.0); };
-        auto hy = [&](double h) { return bottom - (bottom - top) * std::clamp(h, 0.0, 1.0); };
+        const double skillTop = std::max(200.0, std::ceil(maxSkill * 1.1 / 40) * 40);
+        auto sy = [&](double v) { return sBottom - skillsH * std::clamp(v / skillTop, 0.0, 1.0); };
+        auto hy = [&](double h) { return hBottom - healthH * std::clamp(h, 0.0, 1.0); };
 
         out << "<g class=\"actor-panel\">\n";
-        out << "<text x=\"12\" y=\"" << F(top - 2) << "\" font-size=\"13\" font-weight=\"650\">"
+        out << "<text x=\"12\" y=\"" << F(top + 11) << "\" font-size=\"13\" font-weight=\"650\">"
             << Esc(t.name) << "</text>";
-        out << "<text x=\"12\" y=\"" << F(top + 14) << "\" font-size=\"11\" fill=\"#656d76\">"
-            << t.listings << " listing" << (t.listings == 1 ? "" : "s") << ", " << t.boosts << " boost"
-            << (t.boosts == 1 ? "" : "s") << "</text>";
-        out << "<rect x=\"" << left << "\" y=\"" << F(top) << "\" width=\"" << F(ax.x1 - ax.x0)
-            << "\" height=\"" << panelH << "\" fill=\"#fff\" stroke=\"#d0d7de\"/>";
-        Shade(out, ax, a.combat, top, panelH, "#fff5f5", "combat", "in combat");
-        Shade(out, ax, a.sweeping, top, panelH, "#ffe3e3", "sweep-window", "sweeping");
-        // The band in which the plugin boosts.
-        out << "<rect x=\"" << left << "\" y=\"" << F(hy(0.35)) << "\" width=\"" << F(ax.x1 - ax.x0)
-            << "\" height=\"" << F(hy(0.05) - hy(0.35)) << "\" fill=\"#fff3bf\" opacity=\"0.8\"><title>health band "
-               "0.05 to 0.35</title></rect>";
-        // Axes.
-        out << "<g font-size=\"10\" fill=\"#656d76\">";
-        for (double v = 0; v <= skillTop + 1e-9; v += skillTop / 4)
-            out << "<text x=\"" << left - 6 << "\" y=\"" << F(sy(v) + 3) << "\" text-anchor=\"end\">" << F(v, 0)
-                << "</text>";
-        for (double h : {0.0, 0.5, 1.0})
-            out << "<text x=\"" << ax.x1 + 6 << "\" y=\"" << F(hy(h) + 3) << "\">" << F(h, 1) << "</text>";
-        out << "</g>";
-        out << "<line x1=\"" << left << "\" y1=\"" << F(sy(160)) << "\" x2=\"" << ax.x1 << "\" y2=\"" << F(sy(160))
-            << "\" stroke=\"#495057\" stroke-dasharray=\"6 4\" stroke-width=\"0.8\"/><text x=\"" << left + 4
-            << "\" y=\"" << F(sy(160) - 3) << "\" font-size=\"10\" fill=\"#495057\">cap 160</text>";
+        out << "<text x=\"12\" y=\"" << F(top + 27) << "\" font-size=\"11\" fill=\"#656d76\">"
+            << Thousands(t.listings) << " listing" << (t.listings == 1 ? "" : "s") << ", " << t.boosts
+            << " boost" << (t.boosts == 1 ? "" : "s") << "</text>";
+        out << "<text x=\"" << left - 8 << "\" y=\"" << F(lTop + 7)
+            << "\" font-size=\"10\" fill=\"" << ListedColour << "\" text-anchor=\"end\">listed</text>";
 
-        // Listed: a strip along the bottom.
-        for (const Interval& i : t.listed) {
-            const double x = ax.X(i.startMs);
-            out << "<rect class=\"listed\" x=\"" << F(x) << "\" y=\"" << F(bottom - 5) << "\" width=\""
-                << F(std::max(1.5, ax.X(i.endMs) - x)) << "\" height=\"5\" fill=\"" << ListedColour
-                << "\"><title>listed " << Sec(i.startMs) << " to " << Sec(i.endMs) << "</title></rect>";
-        }
-
-        // Health, as the world holds it.
+        // Health: the band, the fraction the world holds, and the plugin's reads.
+        out << "<rect x=\"" << left << "\" y=\"" << F(hTop) << "\" width=\"" << F(plotW) << "\" height=\"" << healthH
+            << "\" fill=\"#fff\" stroke=\"#dee2e6\"/>";
+        Shade(out, ax, a.sweeping, hTop, healthH, "#fff4e6", "sweep-window", "sweeping");
+        out << "<rect class=\"band\" x=\"" << left << "\" y=\"" << F(hy(0.35)) << "\" width=\"" << F(plotW)
+            << "\" height=\"" << F(hy(0.05) - hy(0.35)) << "\" fill=\"#ffec99\" opacity=\"0.75\"><title>the band "
+               "0.05 to 0.35, in which the plugin boosts</title></rect>";
         std::ostringstream d;
         if (t.spec != nullptr && !t.spec->health.empty()) {
             const auto& h = t.spec->health;
@@ -448,37 +470,71 @@ void WriteTimeline(const Scenario& scenario, const Account& a, std::ostream& out
             const double v = t.spec != nullptr ? 1.0 : t.constantHealth;
             d << "M" << F(ax.X(0)) << ' ' << F(hy(v)) << " L" << F(ax.X(endMs)) << ' ' << F(hy(v));
         }
-        out << "<path class=\"health\" d=\"" << d.str() << " L" << F(ax.X(endMs)) << ' ' << F(bottom) << " L"
-            << F(ax.X(0)) << ' ' << F(bottom) << " Z\" fill=\"#2b8a3e\" opacity=\"0.10\"/>";
         out << "<path class=\"health\" d=\"" << d.str()
             << "\" fill=\"none\" stroke=\"#2b8a3e\" stroke-width=\"2\"><title>health fraction</title></path>";
         for (const auto& [ms, h] : t.healthReads)
             if (std::isfinite(h))
-                out << "<circle cx=\"" << F(ax.X(ms)) << "\" cy=\"" << F(hy(h)) << "\" r=\"2.2\" fill=\"#2b8a3e\"><title>"
-                    << Sec(ms) << ": the plugin read health " << F(h, 3) << "</title></circle>";
+                out << "<circle cx=\"" << F(ax.X(ms)) << "\" cy=\"" << F(hy(h)) << "\" r=\"2.6\" fill=\"#fff\" "
+                       "stroke=\"#2b8a3e\" stroke-width=\"1.4\"><title>" << Sec(ms) << ": the plugin read health "
+                    << F(h, 3) << "</title></circle>";
+        out << "<g font-size=\"10\" fill=\"#656d76\">";
+        for (double h : {0.0, 1.0})
+            out << "<text x=\"" << ax.x1 + 6 << "\" y=\"" << F(hy(h) + 3) << "\">" << F(h, 0) << "</text>";
+        out << "<text x=\"" << ax.x1 + 6 << "\" y=\"" << F(hy(0.2) + 3) << "\" fill=\"#b08800\">band</text></g>";
 
-        // Skills, as steps.
-        for (int s = 0; s < 11; ++s) {
+        // Listed: when a sweep put the actor in the roster.
+        out << "<rect x=\"" << left << "\" y=\"" << F(lTop) << "\" width=\"" << F(plotW) << "\" height=\"" << listedH
+            << "\" fill=\"#f1f3f5\" rx=\"2\"/>";
+        for (const Interval& i : t.listed) {
+            const double x = ax.X(i.startMs);
+            out << "<rect class=\"listed\" x=\"" << F(x) << "\" y=\"" << F(lTop) << "\" width=\""
+                << F(std::max(1.5, ax.X(i.endMs) - x)) << "\" height=\"" << listedH << "\" fill=\"" << ListedColour
+                << "\" rx=\"2\"><title>listed " << Sec(i.startMs) << " to " << Sec(i.endMs) << "</title></rect>";
+        }
+
+        // Skills.
+        out << "<rect x=\"" << left << "\" y=\"" << F(sTop) << "\" width=\"" << F(plotW) << "\" height=\"" << skillsH
+            << "\" fill=\"#fff\" stroke=\"#dee2e6\"/>";
+        out << "<g font-size=\"10\" fill=\"#656d76\">";
+        for (double v = 0; v <= skillTop + 1e-9; v += 40) {
+            out << "<line x1=\"" << left << "\" y1=\"" << F(sy(v)) << "\" x2=\"" << ax.x1 << "\" y2=\"" << F(sy(v))
+                << "\" stroke=\"#f1f3f5\"/>";
+            out << "<text x=\"" << left - 6 << "\" y=\"" << F(sy(v) + 3) << "\" text-anchor=\"end\">" << F(v, 0)
+                << "</text>";
+        }
+        out << "</g>";
+        out << "<line x1=\"" << left << "\" y1=\"" << F(sy(160)) << "\" x2=\"" << ax.x1 << "\" y2=\"" << F(sy(160))
+            << "\" stroke=\"#868e96\" stroke-dasharray=\"6 4\"/><text x=\"" << ax.x1 + 6 << "\" y=\""
+            << F(sy(160) + 3) << "\" font-size=\"10\" fill=\"#495057\">cap</text>";
+        for (const auto& [ms, values] : t.skillSteps) {
+            (void)values;
+            out << "<line class=\"boost\" x1=\"" << F(ax.X(ms)) << "\" y1=\"" << F(sTop) << "\" x2=\"" << F(ax.X(ms))
+                << "\" y2=\"" << F(sBottom) << "\" stroke=\"" << BoostedColour << "\" stroke-width=\"1\" opacity=\"0.35\"/>";
+        }
+        for (int s2 = 0; s2 < 11; ++s2) {
             std::ostringstream path;
-            double v = t.startSkills[static_cast<size_t>(s)];
+            double v = t.startSkills[static_cast<size_t>(s2)];
             path << "M" << F(ax.X(0)) << ' ' << F(sy(v));
             for (const auto& [ms, values] : t.skillSteps) {
                 path << " L" << F(ax.X(ms)) << ' ' << F(sy(v));
-                v = values[static_cast<size_t>(s)];
+                v = values[static_cast<size_t>(s2)];
                 path << " L" << F(ax.X(ms)) << ' ' << F(sy(v));
             }
             path << " L" << F(ax.X(endMs)) << ' ' << F(sy(v));
-            out << "<path class=\"skill\" d=\"" << path.str() << "\" fill=\"none\" stroke=\"" << SkillColours[s]
-                << "\" stroke-width=\"1.4\"><title>" << SkillNames[s] << "</title></path>";
+            out << "<path class=\"skill\" d=\"" << path.str() << "\" fill=\"none\" stroke=\"" << SkillColours[s2]
+                << "\" stroke-width=\"1.5\" stroke-linejoin=\"round\"><title>" << SkillNames[s2] << "</title></path>";
         }
         for (const auto& [ms, values] : t.skillSteps) {
             (void)values;
-            out << "<circle class=\"boost\" cx=\"" << F(ax.X(ms)) << "\" cy=\"" << F(top + 8) << "\" r=\"3.5\" fill=\""
-                << BoostedColour << "\"><title>boost at " << Sec(ms) << "</title></circle>";
+            out << "<circle class=\"boost\" cx=\"" << F(ax.X(ms)) << "\" cy=\"" << F(sTop) << "\" r=\"4\" fill=\""
+                << BoostedColour << "\" stroke=\"#fff\" stroke-width=\"1.2\"><title>boost at " << Sec(ms)
+                << "</title></circle>";
         }
+        for (const auto& [y, label] : {std::make_pair(hTop, "health fraction"), std::make_pair(sTop, "skills")})
+            out << "<text x=\"" << left + 5 << "\" y=\"" << F(y + 11) << "\" font-size=\"10\" fill=\"#868e96\" "
+                   "paint-order=\"stroke\" stroke=\"#fff\" stroke-width=\"3\">" << label << "</text>";
         out << "</g>\n";
     }
-    (void)scenario;
     out << "</svg>\n";
 }
 
@@ -487,7 +543,7 @@ void WriteSkillLegend(std::ostream& out) {
     for (int s = 0; s < 11; ++s)
         out << "<span class=\"chip\"><span class=\"sw sq\" style=\"background:" << SkillColours[s]
             << ";display:inline-block;vertical-align:-1px\"></span> " << SkillNames[s] << "</span>";
-    out << "<span class=\"chip\"><span class=\"sw sq\" style=\"background:#2b8a3e;opacity:.5;display:inline-block;vertical-align:-1px\"></span> health fraction (right axis)</span>"
+    out << "<span class=\"chip\"><span class=\"sw sq\" style=\"background:#2b8a3e;opacity:.5;display:inline-block;vertical-align:-1px\"></span> health fraction</span>"
         << "<span class=\"chip\"><span class=\"sw sq\" style=\"background:#fff3bf;display:inline-block;vertical-align:-1px;border:1px solid #e9d98a\"></span> band 0.05&#8211;0.35</span>"
         << "<span class=\"chip\"><span class=\"sw sq\" style=\"background:" << ListedColour
         << ";display:inline-block;vertical-align:-1px\"></span> listed by a sweep</span>"
@@ -538,7 +594,7 @@ void WriteReportHtml(const Scenario& scenario, const Account& a, std::ostream& o
                                                          : "ran")
             << ". North is up; the grid lines are 1000 units apart.";
     out << "</p><div class=\"mapwrap\"><div>";
-    WriteMap(a, out);
+    WriteMap(scenario, a, out);
     out << "</div><div>";
     WriteMapSide(a, out);
     out << "</div></div></section>\n";
@@ -562,7 +618,7 @@ void WriteReportHtml(const Scenario& scenario, const Account& a, std::ostream& o
         out << "<div class=\"scroll\"><table class=\"data\"><tr><th class=\"num\">time</th><th class=\"num\">pass</th>"
                "<th>actor</th><th class=\"num\">health</th><th>skills</th><th>rule</th></tr>";
         for (const BoostRecord& b : a.boosts) {
-            out << "<tr><td class=\"num\">" << Sec(b.timeMs) << "</td><td class=\"num\">" << b.pass << "</td><td>"
+            out << "<tr><td class=\"num\">" << Sec(b.timeMs) << "</td><td class=\"num\">" << b.pass << "</td><td class=\"nw\">"
                 << Esc(b.actor) << "</td><td class=\"num\">" << F(b.health, 3) << "</td><td><div class=\"chips\">";
             for (const SkillChange& s : b.skills)
                 out << "<span class=\"chip\">" << Esc(s.name) << " <b>" << Skill(s.before) << " &#8594; "

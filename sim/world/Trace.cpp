@@ -2,6 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <map>
+
 namespace sim {
 
 std::string EventKindName(EventKind kind) {
@@ -19,7 +22,9 @@ std::string EventKindName(EventKind kind) {
     return "unknown";
 }
 
-std::string EventToJson(const Event& event) {
+namespace {
+
+nlohmann::ordered_json BuildJson(const Event& event) {
     nlohmann::ordered_json j;
     j["t"] = event.timeMs;
     j["pass"] = event.pass;
@@ -29,7 +34,7 @@ std::string EventToJson(const Event& event) {
         j["class"] = event.className;
         j["function"] = event.functionName;
         j["count"] = event.count;
-        auto cells = nlohmann::json::array();
+        auto cells = nlohmann::ordered_json::array();
         for (int i = 0; i < event.count && i < MaxCells; ++i)
             cells.push_back(event.cells[static_cast<size_t>(i)]);
         j["cells"] = cells;
@@ -62,6 +67,45 @@ std::string EventToJson(const Event& event) {
     case EventKind::Debug:
     case EventKind::Error: j["text"] = event.text; break;
     }
+    return j;
+}
+
+// Calls, nearly all of the trace, reuse one object per shape: the same keys in the same
+// order, only the values change. Building the object anew costs twice the writing.
+struct CallShapes {
+    std::map<unsigned, nlohmann::ordered_json> byShape;
+    nlohmann::ordered_json& For(const Event& event) {
+        const unsigned shape = static_cast<unsigned>(std::clamp(event.count, 0, MaxCells)) |
+                               (event.text.empty() ? 0u : 16u) | (event.detail.empty() ? 0u : 32u) |
+                               (event.hasResult ? 64u : 0u);
+        auto it = byShape.find(shape);
+        if (it == byShape.end())
+            it = byShape.emplace(shape, BuildJson(event)).first;
+        return it->second;
+    }
+};
+
+} // namespace
+
+std::string EventToJson(const Event& event) {
+    if (event.kind != EventKind::Call)
+        return BuildJson(event).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    thread_local CallShapes shapes;
+    nlohmann::ordered_json& j = shapes.For(event);
+    j["t"] = event.timeMs;
+    j["pass"] = event.pass;
+    j["class"] = event.className;
+    j["function"] = event.functionName;
+    j["count"] = event.count;
+    auto& cells = j["cells"];
+    for (int i = 0; i < event.count && i < MaxCells; ++i)
+        cells[static_cast<size_t>(i)] = event.cells[static_cast<size_t>(i)];
+    if (!event.text.empty())
+        j["text"] = event.text;
+    if (!event.detail.empty())
+        j["actor"] = event.detail;
+    if (event.hasResult)
+        j["result"] = event.result;
     // Invalid UTF-8 from the plugin is replaced rather than ending the run.
     return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
