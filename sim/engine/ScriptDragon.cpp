@@ -14,6 +14,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -42,12 +43,23 @@ struct Options {
 struct PassTimes {
     uint64_t passes = 0;
     double seconds = 0;
+    std::vector<float> each; // kept only for --bench
     void Add(double s) {
         ++passes;
         seconds += s;
+        if (Keep)
+            each.push_back(static_cast<float>(s));
     }
     double MeanUs() const { return passes ? seconds / double(passes) * 1e6 : 0; }
+    double MedianUs() {
+        if (each.empty())
+            return MeanUs();
+        std::nth_element(each.begin(), each.begin() + each.size() / 2, each.end());
+        return double(each[each.size() / 2]) * 1e6;
+    }
+    static bool Keep;
 };
+bool PassTimes::Keep = false;
 
 Options Opt;
 sim::World* TheWorld = nullptr;
@@ -124,12 +136,13 @@ void PrintBench() {
     std::printf("{\"bench\":{\"passes\":%llu,\"simulated_s\":%.3f,\"wall_s\":%.4f,"
                 "\"simulated_per_wall\":%.2f,\"us_per_pass\":%.2f,\"in_combat_passes\":%llu,"
                 "\"us_per_in_combat_pass\":%.2f,\"sweeping_passes\":%llu,\"us_per_sweeping_pass\":%.2f,"
-                "\"quiet_passes\":%llu,\"us_per_quiet_pass\":%.2f,\"actors\":%llu,\"grid\":%s}}\n",
+                "\"quiet_passes\":%llu,\"us_per_quiet_pass\":%.2f,\"actors\":%llu,\"grid\":%s,"
+                "\"median\":true}}\n",
                 static_cast<unsigned long long>(World().passes), simulated, wall,
-                wall > 0 ? simulated / wall : 0.0, AllPasses.MeanUs(),
-                static_cast<unsigned long long>(CombatPasses.passes), CombatPasses.MeanUs(),
-                static_cast<unsigned long long>(SweepPasses.passes), SweepPasses.MeanUs(),
-                static_cast<unsigned long long>(QuietPasses.passes), QuietPasses.MeanUs(),
+                wall > 0 ? simulated / wall : 0.0, AllPasses.MedianUs(),
+                static_cast<unsigned long long>(CombatPasses.passes), CombatPasses.MedianUs(),
+                static_cast<unsigned long long>(SweepPasses.passes), SweepPasses.MedianUs(),
+                static_cast<unsigned long long>(QuietPasses.passes), QuietPasses.MedianUs(),
                 static_cast<unsigned long long>(World().Actors().size()),
                 World().SpatialIndexEnabled() ? "true" : "false");
 }
@@ -362,7 +375,7 @@ int __cdecl SimEngine_Configure(int argc, const char* const* argv) {
         } else if (arg == "--realtime")
             Opt.realtime = true;
         else if (arg == "--bench")
-            Opt.bench = true;
+            Opt.bench = PassTimes::Keep = true;
         else if (arg == "--linear-scan")
             Opt.linearScan = true;
         else if (arg == "--check-index")
@@ -387,6 +400,8 @@ int __cdecl SimEngine_Configure(int argc, const char* const* argv) {
     WallStart = PassWallStart = sim::WallSeconds();
     return 0;
 }
+
+void __cdecl SimEngine_StartTiming(void) { WallStart = PassWallStart = sim::WallSeconds(); }
 
 const char* __cdecl SimEngine_GameFolder(void) { return Folder.gameDir.c_str(); }
 const char* __cdecl SimEngine_PluginFolder(void) { return Folder.pluginDir.c_str(); }

@@ -23,6 +23,7 @@ namespace {
 
 SimEngine_HostDebugFn EngineDebug = nullptr;
 SimEngine_HostMessageBoxFn EngineMessageBox = nullptr;
+SimEngine_StartTimingFn EngineStartTiming = nullptr;
 bool Quiet = false;
 
 void PrintHostEvent(const nlohmann::ordered_json& event) {
@@ -189,6 +190,8 @@ int Replay(HMODULE engine, const std::string& tracePath) {
         std::fprintf(stderr, "zarvok-sim: the engine lacks the exports a replay needs\n");
         return 2;
     }
+    if (EngineStartTiming)
+        EngineStartTiming();
     std::map<uint32_t, uint32_t> handles; // recorded handle -> this run's
     uint32_t textCell = 0;
     uint32_t cells[8];
@@ -199,7 +202,13 @@ int Replay(HMODULE engine, const std::string& tracePath) {
             textCell = create(names[static_cast<size_t>(op.text)].c_str());
             handles[op.value] = textCell;
             break;
-        case ReplayOp::Free: release(handles[op.value]); break;
+        case ReplayOp::Free: {
+            auto it = handles.find(op.value);
+            release(it == handles.end() ? op.value : it->second);
+            if (it != handles.end())
+                handles.erase(it);
+            break;
+        }
         case ReplayOp::Wait: waitMs(op.value); break;
         case ReplayOp::Call:
             for (int i = 0; i < 8; ++i)
@@ -296,6 +305,7 @@ int main(int argc, char** argv) {
         auto configure = Entry<SimEngine_ConfigureFn>(engine, "SimEngine_Configure");
         EngineDebug = Entry<SimEngine_HostDebugFn>(engine, "SimEngine_HostDebug");
         EngineMessageBox = Entry<SimEngine_HostMessageBoxFn>(engine, "SimEngine_HostMessageBox");
+        EngineStartTiming = Entry<SimEngine_StartTimingFn>(engine, "SimEngine_StartTiming");
         auto gameFolder = Entry<SimEngine_FolderFn>(engine, "SimEngine_GameFolder");
         auto pluginFolder = Entry<SimEngine_FolderFn>(engine, "SimEngine_PluginFolder");
         if (configure == nullptr || gameFolder == nullptr || pluginFolder == nullptr) {
@@ -359,6 +369,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     PrintHostEvent({{"host", "main"}});
+    if (EngineStartTiming)
+        EngineStartTiming();
     pluginMain();
     PrintHostEvent({{"host", "main-returned"}});
     return 4;

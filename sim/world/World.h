@@ -155,8 +155,8 @@ class World {
     void RunDue();
 
     std::vector<SimActor> actors_;
-    std::map<uint32_t, size_t> byHandle_;
-    std::map<uint32_t, size_t> byFormId_;
+    std::unordered_map<uint32_t, size_t> byHandle_;
+    std::unordered_map<uint32_t, size_t> byFormId_;
     std::map<uint32_t, std::string> liveStrings_;
     struct KeyPress {
         uint8_t key;
