@@ -187,6 +187,11 @@ void PrintBench() {
         sim::PrintAccount(account, text);
         std::fputs(text.str().c_str(), stdout);
     }
+    else
+        std::printf("engine: %llu passes, %llu game calls, %llu engine errors\n",
+                    static_cast<unsigned long long>(world.passes),
+                    static_cast<unsigned long long>(world.CallCount()),
+                    static_cast<unsigned long long>(world.ErrorCount()));
     if (Opt.bench)
         PrintBench();
     std::fflush(stdout);

@@ -1,0 +1,302 @@
+// The default scenario played with the real Zarvok.asi: its account, its report and its
+// trace, each checked against the rules here rather than against the simulator's own
+// judgement. The run's folder is kept for the report's browser test.
+#include "tests/sim/SimRun.h"
+#include "tests/support/TestPaths.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cmath>
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using nlohmann::json;
+
+const std::string RunDir = WinPath(ZARVOK_DEFAULT_RUN);
+
+float AsFloat(uint32_t bits) {
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+}
+
+// The boost rule, written out here: (1 - health) * 20 + skill in double, stored as a
+// float, then capped at 160.
+float Boosted(float skill, float health) {
+    float v = static_cast<float>((1.0 - static_cast<double>(health)) * 20.0 + static_cast<double>(skill));
+    return v > 160.0f ? 160.0f : v;
+}
+
+// Everything the tests need from the trace, gathered in one pass over it (the trace of
+// the default scenario has some 700,000 lines).
+struct PassCount {
+    std::map<std::string, int> fn;
+    int calls = 0, notPlayer = 0, toggles = 0;
+    std::set<uint32_t> found;
+};
+
+struct TraceFacts {
+    std::vector<std::string> shown;
+    std::vector<double> shownAt;
+    int notificationsWithoutDebugFirst = 0;
+    int forces = 0, forcesAgainstRule = 0, forcesWithoutRead = 0;
+    std::vector<float> boostHealths;
+    std::set<std::string> forcedActors;
+    std::map<std::string, float> firstBefore;
+    std::map<uint64_t, PassCount> passes;
+    int stringsLiveAtAWait = 0, stringsFreedTwice = 0;
+};
+
+TraceFacts Gather(const std::string& path) {
+    TraceFacts f;
+    std::ifstream in(path, std::ios::binary);
+    std::string lastDebug;
+    std::map<std::string, float> reads;
+    float health = NAN;
+    uint64_t pass = UINT64_MAX;
+    uint32_t player = 0;
+    std::set<uint32_t> live;
+    for (std::string line; std::getline(in, line);) {
+        const json e = json::parse(line);
+        const std::string kind = e["kind"];
+        if (kind == "debug")
+            lastDebug = e["text"];
+        else if (kind == "string-create")
+            live.insert(e["handle"].get<uint32_t>());
+        else if (kind == "string-free")
+            f.stringsFreedTwice += live.erase(e["handle"].get<uint32_t>()) == 1 ? 0 : 1;
+        else if (kind == "wait")
+            f.stringsLiveAtAWait += live.empty() ? 0 : 1;
+        if (kind != "call")
+            continue;
+        if (e["pass"] != pass) {
+            pass = e["pass"];
+            reads.clear();
+        }
+        PassCount& c = f.passes[pass];
+        const std::string fn = e["function"];
+        ++c.calls;
+        ++c.fn[fn];
+        if (fn == "GetPlayer")
+            player = e["result"];
+        else if (fn == "FindClosestActor" && e["result"] != player) {
+            ++c.notPlayer;
+            // Nobody within the radius (0) matches the roster's empty cells: never listed.
+            if (e["result"] != 0)
+                c.found.insert(e["result"].get<uint32_t>());
+        } else if (fn == "Notification") {
+            f.shown.push_back(e["text"]);
+            f.shownAt.push_back(e["t"]);
+            f.notificationsWithoutDebugFirst += lastDebug == e["text"] ? 0 : 1;
+            lastDebug.clear();
+            if (e["text"] != "Be Careful!")
+                ++c.toggles;
+        } else if (fn == "GetActorValuePercentage")
+            health = AsFloat(e["result"]);
+        else if (fn == "GetActorValue")
+            reads[e["text"]] = AsFloat(e["result"]);
+        else if (fn == "ForceActorValue") {
+            f.forcedActors.insert(e["actor"].get<std::string>());
+            const std::string skill = e["text"];
+            if (!reads.count(skill)) {
+                ++f.forcesWithoutRead;
+                continue;
+            }
+            f.forcesAgainstRule += AsFloat(e["cells"][2]) == Boosted(reads[skill], health) ? 0 : 1;
+            if (!f.firstBefore.count(skill))
+                f.firstBefore[skill] = reads[skill];
+            if (f.forces++ % 11 == 0)
+                f.boostHealths.push_back(health);
+        }
+    }
+    return f;
+}
+
+class DefaultScenario : public testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        run = new ProcessResult(RunSim({Scenario("default"), "--out", RunDir}));
+        facts = new TraceFacts(Gather(RunDir + "\\trace.jsonl"));
+        account = new json(ReadJson(RunDir + "\\account.json"));
+    }
+    static void TearDownTestSuite() {
+        delete run;
+        delete facts;
+        delete account;
+    }
+    static ProcessResult* run;
+    static TraceFacts* facts;
+    static json* account;
+};
+ProcessResult* DefaultScenario::run = nullptr;
+TraceFacts* DefaultScenario::facts = nullptr;
+json* DefaultScenario::account = nullptr;
+
+TEST_F(DefaultScenario, RunsCleanly) {
+    EXPECT_EQ(run->exitCode, 0u) << run->out << run->err;
+    EXPECT_TRUE(Contains(run->out, "0 engine errors")) << run->out;
+    EXPECT_EQ((*account)["engine_errors"], 0);
+    EXPECT_FALSE((*account)["stray_settings_file"].get<bool>());
+    // The game folder: the plugin and its settings beside it; the toggles wrote there and
+    // the state ends on; nothing appeared in the game's own folder.
+    const std::string plugins = RunDir + "\\game\\plugins";
+    EXPECT_TRUE(FileExists(plugins + "\\Zarvok.asi"));
+    EXPECT_EQ(GetPrivateProfileIntA("main", "state", -1, (plugins + "\\Zarvok.ini").c_str()), 0);
+    EXPECT_FALSE(FileExists(RunDir + "\\game\\Zarvok.ini"));
+}
+
+TEST_F(DefaultScenario, NotificationsComeInOrderAfterTheirDebuggerOutput) {
+    const std::vector<std::string> expected = {"Be Careful!", "Zarvok Mod Inactivated!",
+                                               "Zarvok Mod Activated!", "Be Careful!", "Be Careful!"};
+    EXPECT_EQ(facts->shown, expected);
+    EXPECT_TRUE(std::is_sorted(facts->shownAt.begin(), facts->shownAt.end()));
+    EXPECT_EQ(facts->notificationsWithoutDebugFirst, 0) << "the debugger output comes first";
+    std::vector<std::string> inAccount;
+    for (const json& n : (*account)["notifications"])
+        inAccount.push_back(n["text"]);
+    EXPECT_EQ(inAccount, expected);
+    // The toggles fall where the presses are (24 s and 30 s) and say what the file holds.
+    const json& toggles = (*account)["toggles"];
+    ASSERT_EQ(toggles.size(), 2u);
+    EXPECT_NEAR(toggles[0]["t"].get<double>(), 24.0, 0.6);
+    EXPECT_EQ(toggles[0]["state_after"], 1);
+    EXPECT_NEAR(toggles[1]["t"].get<double>(), 30.0, 0.6);
+    EXPECT_EQ(toggles[1]["state_after"], 0);
+    // The account's text lists them in the same order.
+    size_t at = 0;
+    for (const std::string& text : expected) {
+        at = run->out.find(text, at);
+        ASSERT_NE(at, std::string::npos) << text << " missing from the account:\n" << run->out;
+        ++at;
+    }
+}
+
+TEST_F(DefaultScenario, TheWoundedArchersSkillsFollowTheBoostRule) {
+    // From the trace alone: each force against the skill read and the health re-read
+    // just before it, in the same pass.
+    EXPECT_EQ(facts->forces, 33);
+    EXPECT_EQ(facts->forcesWithoutRead, 0);
+    EXPECT_EQ(facts->forcesAgainstRule, 0);
+    EXPECT_EQ(facts->forcedActors, (std::set<std::string>{"Bandit Archer"}));
+    EXPECT_EQ(facts->boostHealths, (std::vector<float>{0.22f, 0.18f, 0.12f}));
+    // The first boost starts from the scenario's values.
+    EXPECT_EQ(facts->firstBefore["marksman"], 62.0f);
+    EXPECT_EQ(facts->firstBefore["onehanded"], 35.0f);
+
+    // The account says the same, skill by skill, and each boost starts where the last ended.
+    const json& boosts = (*account)["boosts"];
+    ASSERT_EQ(boosts.size(), 3u);
+    std::map<std::string, float> last;
+    for (const json& b : boosts) {
+        EXPECT_EQ(b["actor"], "Bandit Archer");
+        EXPECT_TRUE(b["rule_holds"].get<bool>());
+        EXPECT_TRUE(b["warned"].get<bool>());
+        ASSERT_EQ(b["skills"].size(), 11u);
+        for (const json& s : b["skills"]) {
+            const float before = s["before"].get<float>(), after = s["after"].get<float>();
+            EXPECT_EQ(after, Boosted(before, b["health"].get<float>())) << s["name"];
+            if (last.count(s["name"])) {
+                EXPECT_EQ(before, last[s["name"]]) << s["name"];
+            }
+            last[s["name"]] = after;
+        }
+    }
+    EXPECT_TRUE(Contains(run->out, "Boosts (3): 33 of 33 forced skills follow the rule")) << run->out;
+}
+
+TEST_F(DefaultScenario, CallsPerPassEqualTheBudget) {
+    EXPECT_TRUE(Contains(run->out, "passes made exactly their budget of calls")) << run->out;
+    EXPECT_EQ((*account)["budget"]["passes_different"], 0);
+
+    // Recounted here from the trace: every pass's calls against the budget of the sweep
+    // (4 a sample, 49 a sample not finding the player, 1 a listing), the pass's own calls
+    // (2 out of combat, 3 in combat, 4 opening the window) and the examination.
+    int sweeps = 0, opened = 0, closed = 0, outOfCombat = 0;
+    for (auto& [pass, c] : facts->passes) {
+        SCOPED_TRACE("pass " + std::to_string(pass));
+        const int samples = c.fn["FindClosestActor"], listings = c.fn["GetFormID"];
+        const int warnings = c.fn["Notification"] - c.toggles;
+        const int own = c.fn["GetPlayer"] + c.fn["IsInCombat"] + c.fn["GetCurrentRealTime"];
+        if (c.fn["GetPlayer"] == 0) {
+            EXPECT_EQ(c.calls, c.toggles) << "behaviour off: only a toggle's notification";
+            continue;
+        }
+        EXPECT_EQ(c.fn["GetPlayer"], 1);
+        EXPECT_EQ(c.fn["IsInCombat"], 1);
+        EXPECT_TRUE(samples == 0 || samples == 180) << samples;
+        EXPECT_EQ(c.fn["GetPositionX"] + c.fn["GetPositionY"] + c.fn["GetPositionZ"], 3 * samples);
+        EXPECT_EQ(listings, static_cast<int>(c.found.size())) << "each actor found is listed once";
+        // Sweep lookups are 49 a sample not finding the player; the examination adds one per listing.
+        EXPECT_EQ(c.fn["GetForm"], 49 * c.notPlayer + listings);
+        EXPECT_EQ(c.fn["GetActorValue"], 11 * warnings);
+        EXPECT_EQ(c.fn["ForceActorValue"], 11 * warnings);
+        const int exam = listings + c.fn["GetActorValuePercentage"] + 23 * warnings;
+        const int budget = own + 4 * samples + 49 * c.notPlayer + listings + exam + c.toggles;
+        EXPECT_EQ(c.calls, budget);
+        if (own == 2)
+            ++outOfCombat;
+        else if (own == 4) {
+            ++opened;
+            EXPECT_EQ(samples, 180);
+        } else if (samples == 180)
+            ++sweeps;
+        else {
+            ++closed;
+            EXPECT_EQ(c.calls, 3 + c.toggles) << "a closed window: the pass's own 3 calls";
+        }
+    }
+    EXPECT_EQ(opened, 1) << "one combat, one window";
+    EXPECT_GT(sweeps, 40);
+    EXPECT_GT(closed, 5) << "the window closes at 55 s, the fight goes on to 64 s";
+    EXPECT_GT(outOfCombat, 500);
+}
+
+TEST_F(DefaultScenario, NoHostStringLivesAcrossAWait) {
+    EXPECT_EQ(facts->stringsLiveAtAWait, 0);
+    EXPECT_EQ(facts->stringsFreedTwice, 0);
+}
+
+TEST_F(DefaultScenario, ReportHoldsTheMapAndTheTimelineAndNothingFromTheNetwork) {
+    const std::string html = ReadFileBytes(RunDir + "\\report.html");
+    EXPECT_TRUE(Contains(html, "<svg id=\"sweep-map\""));
+    EXPECT_TRUE(Contains(html, "<svg id=\"timeline\""));
+    EXPECT_TRUE(Contains(html, "class=\"sweep-circle\""));
+    size_t samples = 0;
+    for (size_t at = html.find("class=\"sample\""); at != std::string::npos;
+         at = html.find("class=\"sample\"", at + 1))
+        ++samples;
+    EXPECT_EQ(samples, 180u);
+    for (const char* actor : {"Bandit Archer", "Bandit Chief", "Bandit Thug"})
+        EXPECT_TRUE(Contains(html, actor)) << actor;
+    EXPECT_TRUE(Contains(html, "class=\"actor boosted\""));
+    EXPECT_TRUE(Contains(html, "class=\"actor listed\""));
+    EXPECT_TRUE(Contains(html, "class=\"actor player\""));
+    EXPECT_FALSE(Contains(html, "<script"));
+    EXPECT_FALSE(Contains(html, "@import"));
+    EXPECT_FALSE(Contains(html, "url("));
+    std::string rest = html;
+    for (size_t at; (at = rest.find("http://www.w3.org/2000/svg")) != std::string::npos;)
+        rest.erase(at, 26);
+    EXPECT_FALSE(Contains(rest, "http:"));
+    EXPECT_FALSE(Contains(rest, "https:"));
+}
+
+TEST_F(DefaultScenario, TheSameScenarioGivesTheSameTrace) {
+    const std::string again = MakeTempDir("sim-again");
+    const ProcessResult second = RunSim({Scenario("default"), "--out", again, "--no-report"});
+    EXPECT_EQ(second.exitCode, 0u) << second.err;
+    EXPECT_TRUE(ReadFileBytes(RunDir + "\\trace.jsonl") == ReadFileBytes(again + "\\trace.jsonl"))
+        << "two runs of one scenario left different traces";
+    RemoveTree(again);
+}
+
+} // namespace

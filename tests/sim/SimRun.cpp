@@ -1,0 +1,31 @@
+#include "tests/sim/SimRun.h"
+
+#include "tests/support/TestPaths.h"
+
+#include <fstream>
+
+ProcessResult RunSim(const std::vector<std::string>& args) {
+    return RunProcess(WinPath(ZARVOK_SIM), args);
+}
+
+std::string Scenario(const std::string& name) {
+    return WinPath(std::string(ZARVOK_SCENARIOS) + "/" + name + ".toml");
+}
+
+nlohmann::json ReadJson(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return nlohmann::json::parse(in);
+}
+
+std::vector<nlohmann::json> ReadJsonLines(const std::string& path) {
+    std::vector<nlohmann::json> lines;
+    std::ifstream in(path, std::ios::binary);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty())
+            lines.push_back(nlohmann::json::parse(line));
+    return lines;
+}
+
+bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}

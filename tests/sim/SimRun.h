@@ -1,0 +1,19 @@
+// Running zarvok-sim from a test, and reading what a run left behind.
+#pragma once
+
+#include "tests/support/Process.h"
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <vector>
+
+// zarvok-sim with these arguments, from this test's working directory.
+ProcessResult RunSim(const std::vector<std::string>& args);
+
+// A bundled scenario's path, as a Windows path.
+std::string Scenario(const std::string& name);
+
+nlohmann::json ReadJson(const std::string& path);
+std::vector<nlohmann::json> ReadJsonLines(const std::string& path);
+bool Contains(const std::string& text, const std::string& part);

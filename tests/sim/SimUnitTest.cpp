@@ -1,0 +1,250 @@
+// The simulator's own pieces, in-process: the spatial grid against the plain scan, key
+// presses against the passes that poll them, hand edits of the settings file, the
+// scenario format and the world a scenario makes.
+#include "sim/scenario/Account.h"
+#include "sim/scenario/GameFolder.h"
+#include "sim/scenario/Scenario.h"
+#include "sim/scenario/ScenarioWorld.h"
+#include "sim/world/World.h"
+#include "tests/support/TestPaths.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+// --- Spatial grid ----------------------------------------------------------------------
+
+struct Lcg {
+    uint32_t state;
+    float Next(float lo, float hi) {
+        state = state * 1664525u + 1013904223u;
+        return lo + (hi - lo) * static_cast<float>(state >> 8) / 16777216.0f;
+    }
+};
+
+TEST(SpatialGrid, AnswersLikeThePlainScanOnRandomWorlds) {
+    for (uint32_t seed = 1; seed <= 6; ++seed) {
+        sim::World world;
+        Lcg r{seed};
+        world.AddPlayer("Player", 0x14, {0, 0, 0});
+        const float spread = seed % 2 ? 5000.0f : 60000.0f;
+        for (uint32_t i = 0; i < 3000; ++i)
+            world.AddActor("A" + std::to_string(i), 0x1000 + i,
+                           {r.Next(-spread, spread), r.Next(-spread, spread), r.Next(-300, 300)});
+        world.EnableSpatialIndex();
+        for (int q = 0; q < 3000; ++q) {
+            const float x = r.Next(-spread, spread), y = r.Next(-spread, spread), z = r.Next(-300, 300);
+            const float radius = q % 3 == 0 ? 1800.0f : r.Next(0, 9000);
+            ASSERT_EQ(world.FindClosestActor(x, y, z, radius), world.FindClosestActorLinear(x, y, z, radius))
+                << "seed " << seed << " query " << q;
+        }
+        // Moving actors keep the grid right, also across many cells.
+        for (int step = 0; step < 200; ++step) {
+            sim::SimActor& a = world.Actors()[1 + static_cast<size_t>(step) % 2999];
+            world.MoveActor(a, {r.Next(-spread, spread), r.Next(-spread, spread), 0});
+            const float x = r.Next(-spread, spread), y = r.Next(-spread, spread);
+            ASSERT_EQ(world.FindClosestActor(x, y, 0, 1800), world.FindClosestActorLinear(x, y, 0, 1800));
+        }
+    }
+}
+
+TEST(SpatialGrid, TiesGoToTheActorAddedFirstAndOddPointsStillWork) {
+    sim::World world;
+    world.AddPlayer("Player", 0x14, {0, 0, 0});
+    const uint32_t first = world.AddActor("East", 0x1001, {100, 0, 0}).handle;
+    world.AddActor("West", 0x1002, {-100, 0, 0});
+    world.AddActor("Far out", 0x1003, {3.0e9f, 0, 0});
+    world.EnableSpatialIndex();
+    EXPECT_EQ(world.FindClosestActor(0, 0, 0, 100), world.Player().handle);
+    EXPECT_EQ(world.FindClosestActor(0, 50, 0, 1000), world.Player().handle);
+    world.MoveActor(world.Player(), {0, 500, 0});
+    EXPECT_EQ(world.FindClosestActor(0, 0, 0, 1000), first) << "equal distances: the first added";
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    for (float v : {nan, inf, -inf, 2.0e9f}) {
+        EXPECT_EQ(world.FindClosestActor(v, 0, 0, 1800), world.FindClosestActorLinear(v, 0, 0, 1800));
+        EXPECT_EQ(world.FindClosestActor(0, 0, 0, v), world.FindClosestActorLinear(0, 0, 0, v));
+    }
+    EXPECT_EQ(world.FindClosestActor(3.0e9f, 0, 0, 10), world.FindClosestActorLinear(3.0e9f, 0, 0, 10));
+    EXPECT_EQ(world.FindClosestActor(0, 0, 0, -1), 0u);
+}
+
+// --- Key presses ---------------------------------------------------------------------------
+
+bool KeyDown(uint8_t key) { return (GetKeyState(key) & 0x8000) != 0; }
+
+// Passes like the plugin's: poll at the start, then the waits of an in-combat pass.
+std::vector<bool> PollPasses(sim::World& world, int passes, bool inCombat) {
+    std::vector<bool> seen;
+    for (int i = 0; i < passes; ++i) {
+        seen.push_back(KeyDown(0x4B));
+        if (inCombat)
+            world.WaitMs(500);
+        world.WaitMs(0);
+    }
+    return seen;
+}
+
+TEST(KeyPresses, ShortPressIsSeenByExactlyOnePass) {
+    for (bool inCombat : {false, true}) {
+        SCOPED_TRACE(inCombat ? "in combat" : "out of combat");
+        sim::World world;
+        world.frameMs = 16.0;
+        world.ScheduleKeyPress(0x4B, 1000, 1);
+        const std::vector<bool> seen = PollPasses(world, 200, inCombat);
+        int count = 0;
+        for (bool s : seen)
+            count += s;
+        EXPECT_EQ(count, 1);
+        EXPECT_FALSE(KeyDown(0x4B));
+    }
+}
+
+TEST(KeyPresses, HeldKeyIsSeenByEveryPassWhileHeld) {
+    sim::World world;
+    world.frameMs = 20.0;
+    world.ScheduleKeyPress(0x4B, 200, 200); // down at 200 ms, up at 400 ms
+    const std::vector<bool> seen = PollPasses(world, 40, false);
+    int count = 0;
+    for (bool s : seen)
+        count += s;
+    EXPECT_EQ(count, 10); // the passes starting at 200, 220, ..., 380 ms
+}
+
+// --- Settings edits -------------------------------------------------------------------
+
+class SettingsFile : public testing::Test {
+  protected:
+    void SetUp() override {
+        dir = MakeTempDir("sim-settings");
+        path = dir + "\\Zarvok.ini";
+    }
+    void TearDown() override { RemoveTree(dir); }
+    std::string Edit(const std::string& before, int32_t state) {
+        if (!before.empty())
+            WriteFileBytes(path, before);
+        sim::SettingsEdit e;
+        e.kind = sim::SettingsEdit::Kind::SetState;
+        e.state = state;
+        sim::ApplySettingsEdit(path, e);
+        return ReadFileBytes(path);
+    }
+    std::string dir, path;
+};
+
+TEST_F(SettingsFile, StateEditKeepsEverythingElse) {
+    EXPECT_EQ(Edit("[main]\r\nstate= 0\r\nkey=75\r\n", 5), "[main]\r\nstate=5\r\nkey=75\r\n");
+    EXPECT_EQ(Edit("; mine\n[Main]\nkey=75\nState = 1\n", 0), "; mine\n[Main]\nkey=75\nstate=0\n");
+    EXPECT_EQ(Edit("[main]\r\nkey=75\r\n", 1), "[main]\r\nstate=1\r\nkey=75\r\n");
+    EXPECT_EQ(Edit("[other]\nx=1", 1), "[other]\nx=1\n[main]\nstate=1\n");
+    EXPECT_EQ(sim::ReadSettingsInt(path, "state"), 1);
+}
+
+TEST_F(SettingsFile, StateEditOfNoFileMakesOne) {
+    EXPECT_EQ(Edit("", 1), "[main]\r\nstate=1\r\n");
+    EXPECT_EQ(sim::ReadSettingsInt(path, "state"), 1);
+    sim::SettingsEdit remove;
+    remove.kind = sim::SettingsEdit::Kind::Remove;
+    sim::ApplySettingsEdit(path, remove);
+    EXPECT_FALSE(FileExists(path));
+    EXPECT_EQ(sim::ReadSettingsInt(path, "state"), 0);
+}
+
+// --- The boost rule, as the account checks it ----------------------------------------------
+
+TEST(BoostRule, MatchesTheRuleTable) {
+    EXPECT_EQ(sim::BoostedSkill(50, 0.25f), 65.0f);
+    EXPECT_EQ(sim::BoostedSkill(150, 0.1f), 160.0f);
+    EXPECT_EQ(sim::BoostedSkill(160, 0.2f), 160.0f);
+    EXPECT_EQ(sim::BoostedSkill(170, 0.2f), 160.0f);
+    EXPECT_EQ(sim::BoostedSkill(40, 0.3f), 54.0f);
+    EXPECT_EQ(sim::BoostedSkill(100, 0.06f), 118.8f);
+    EXPECT_EQ(sim::BoostedSkill(10, 0.0f), 30.0f);
+}
+
+// --- Scenarios -----------------------------------------------------------------------------
+
+TEST(Scenarios, EveryBundledScenarioParsesAndDescribesItself) {
+    for (const char* name : {"default", "long-fight", "climbing", "no-settings", "crowd"}) {
+        SCOPED_TRACE(name);
+        const sim::Scenario s =
+            sim::LoadScenario(WinPath(std::string(ZARVOK_SCENARIOS) + "/" + name + ".toml"));
+        EXPECT_EQ(s.name, name);
+        EXPECT_FALSE(s.description.empty());
+        EXPECT_FALSE(s.combat.empty());
+    }
+}
+
+TEST(Scenarios, TheWorldFollowsPathsHealthAndCombat) {
+    const sim::Scenario s = sim::ParseScenario(R"(
+frame_ms = 10
+duration = 5
+[player]
+path = [[0, 0, 0, 0], [2, 200, 0, 0]]
+[[combat]]
+start = 1
+end = 3
+[[actor]]
+name = "Wolf"
+form_id = 0x99
+position = [100, 100]
+health = [[0, 1.0], [1.5, 0.25]]
+skills = { onehanded = 40 }
+[[crowd]]
+name = "Deer"
+count = 50
+form_id = 0x5000
+center = [1000, 1000, 0]
+radius = 300
+)",
+                                               "unit.toml");
+    sim::World world;
+    sim::WorldOptions options;
+    sim::BuildWorld(s, world, options);
+    ASSERT_EQ(world.Actors().size(), 52u);
+    EXPECT_TRUE(world.SpatialIndexEnabled());
+    const uint32_t wolf = world.FindByFormId(0x99)->handle;
+    EXPECT_EQ(world.FindByHandle(wolf)->values["onehanded"], 40.0f);
+    for (const sim::SimActor& deer : world.Actors())
+        if (deer.name.rfind("Deer", 0) == 0) {
+            const double dx = deer.position.x - 1000.0, dy = deer.position.y - 1000.0;
+            EXPECT_LE(std::sqrt(dx * dx + dy * dy), 300.5);
+        }
+    EXPECT_FALSE(world.combatAt(999));
+    EXPECT_TRUE(world.combatAt(1000));
+    EXPECT_FALSE(world.combatAt(3000));
+    while (world.nowMs < 1000)
+        world.WaitMs(0);
+    EXPECT_NEAR(world.Player().position.x, 100.0f, 1.0f);
+    EXPECT_EQ(world.FindByHandle(wolf)->health, 1.0f);
+    while (world.nowMs < 1500)
+        world.WaitMs(0);
+    EXPECT_EQ(world.FindByHandle(wolf)->health, 0.25f);
+    while (world.nowMs < 2500)
+        world.WaitMs(0);
+    EXPECT_EQ(world.Player().position.x, 200.0f);
+    // The same crowd comes out the same every time.
+    EXPECT_EQ(sim::CrowdPositions(s.crowds[0])[7].x, sim::CrowdPositions(s.crowds[0])[7].x);
+}
+
+TEST(Scenarios, ErrorsNameTheLineAndColumn) {
+    try {
+        sim::ParseScenario("duration = 10\n[[actor]]\nname = \"A\"\nform_id = 5\n  postion = [1, 2]\n", "x.toml");
+        FAIL() << "no error";
+    } catch (const sim::ScenarioError& e) {
+        EXPECT_EQ(e.line, 5);
+        EXPECT_EQ(e.column, 3);
+        EXPECT_NE(e.message.find("unknown key \"postion\""), std::string::npos) << e.what();
+        EXPECT_EQ(std::string(e.what()).rfind("x.toml:5:3: error: ", 0), 0u) << e.what();
+    }
+}
+
+} // namespace
