@@ -869,12 +869,16 @@ void PrintAccount(const Account& a, std::ostream& out) {
             if (s.after != s.expected)
                 item += " (rule: " + Num(s.expected) + ")";
             if (width + item.size() > 100) {
+                while (!skills.empty() && skills.back() == ' ')
+                    skills.pop_back();
                 skills += "\n      ";
                 width = 6;
             }
             skills += item + "  ";
             width += item.size() + 2;
         }
+        while (!skills.empty() && skills.back() == ' ')
+            skills.pop_back();
         out << skills << "\n";
     }
     for (const auto& [actor, run] : capRuns) {
@@ -906,11 +910,11 @@ void PrintAccount(const Account& a, std::ostream& out) {
     }
     for (const SweepBreakdown& s : a.sweeps) {
         std::snprintf(line, sizeof line,
-                      "  %s pass %llu at %s: %llu own + %llu toggle + 4 x %llu samples + 49 x %llu not "
-                      "finding the player + %llu listings + %llu examination = %llu; made %llu\n",
-                      &s == &a.sweeps.front() ? "first sweep," : "costliest, ",
+                      "  %s pass %llu at %s: %llu own%s + 4 x %llu samples + 49 x %llu not finding the player\n"
+                      "      + %llu listings + %llu examination = %llu; the plugin made %llu\n",
+                      &s == &a.sweeps.front() ? "first sweep," : "costliest sweep,",
                       static_cast<unsigned long long>(s.pass), Seconds(s.timeMs).c_str(),
-                      static_cast<unsigned long long>(s.own), static_cast<unsigned long long>(s.toggle),
+                      static_cast<unsigned long long>(s.own), s.toggle ? " + 1 toggle" : "",
                       static_cast<unsigned long long>(s.samples),
                       static_cast<unsigned long long>(s.notPlayer),
                       static_cast<unsigned long long>(s.listings),
