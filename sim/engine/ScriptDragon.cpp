@@ -133,18 +133,19 @@ void WriteRecord() {
 void PrintBench() {
     const double wall = sim::WallSeconds() - WallStart - SleptSeconds;
     const double simulated = World().nowMs / 1000.0;
-    std::printf("{\"bench\":{\"passes\":%llu,\"simulated_s\":%.3f,\"wall_s\":%.4f,"
-                "\"simulated_per_wall\":%.2f,\"us_per_pass\":%.2f,\"in_combat_passes\":%llu,"
-                "\"us_per_in_combat_pass\":%.2f,\"sweeping_passes\":%llu,\"us_per_sweeping_pass\":%.2f,"
-                "\"quiet_passes\":%llu,\"us_per_quiet_pass\":%.2f,\"actors\":%llu,\"grid\":%s,"
-                "\"median\":true}}\n",
-                static_cast<unsigned long long>(World().passes), simulated, wall,
-                wall > 0 ? simulated / wall : 0.0, AllPasses.MedianUs(),
-                static_cast<unsigned long long>(CombatPasses.passes), CombatPasses.MedianUs(),
-                static_cast<unsigned long long>(SweepPasses.passes), SweepPasses.MedianUs(),
-                static_cast<unsigned long long>(QuietPasses.passes), QuietPasses.MedianUs(),
-                static_cast<unsigned long long>(World().Actors().size()),
-                World().SpatialIndexEnabled() ? "true" : "false");
+    std::printf(
+        "{\"bench\":{\"passes\":%llu,\"simulated_s\":%.3f,\"wall_s\":%.4f,"
+        "\"simulated_per_wall\":%.2f,\"us_per_pass\":%.2f,\"in_combat_passes\":%llu,"
+        "\"us_per_in_combat_pass\":%.2f,\"sweeping_passes\":%llu,\"us_per_sweeping_pass\":%.2f,"
+        "\"quiet_passes\":%llu,\"us_per_quiet_pass\":%.2f,\"actors\":%llu,\"grid\":%s,"
+        "\"median\":true}}\n",
+        static_cast<unsigned long long>(World().passes), simulated, wall,
+        wall > 0 ? simulated / wall : 0.0, AllPasses.MedianUs(),
+        static_cast<unsigned long long>(CombatPasses.passes), CombatPasses.MedianUs(),
+        static_cast<unsigned long long>(SweepPasses.passes), SweepPasses.MedianUs(),
+        static_cast<unsigned long long>(QuietPasses.passes), QuietPasses.MedianUs(),
+        static_cast<unsigned long long>(World().Actors().size()),
+        World().SpatialIndexEnabled() ? "true" : "false");
 }
 
 [[noreturn]] void Finish() {
@@ -186,8 +187,7 @@ void PrintBench() {
         std::ostringstream text;
         sim::PrintAccount(account, text);
         std::fputs(text.str().c_str(), stdout);
-    }
-    else
+    } else
         std::printf("engine: %llu passes, %llu game calls, %llu engine errors\n",
                     static_cast<unsigned long long>(world.passes),
                     static_cast<unsigned long long>(world.CallCount()),
@@ -270,7 +270,8 @@ int StartScenario() {
     PassLimit = Opt.passLimit != 0 ? Opt.passLimit : s.passLimit != 0 ? s.passLimit : UINT64_MAX;
     DurationMs = Opt.passLimit != 0 ? sim::Forever : s.durationMs;
     if (Opt.warmUpPasses == 0) {
-        const double expected = PassLimit != UINT64_MAX ? double(PassLimit) : DurationMs / s.frameMs;
+        const double expected =
+            PassLimit != UINT64_MAX ? double(PassLimit) : DurationMs / s.frameMs;
         Opt.warmUpPasses = std::max<uint64_t>(100, static_cast<uint64_t>(expected / 10));
     }
 
@@ -290,7 +291,8 @@ int StartScenario() {
         Analyzer = std::make_unique<sim::RunAnalyzer>(s, world);
     if (Opt.trace) {
         TraceBuffer.resize(1 << 20);
-        TraceOut.rdbuf()->pubsetbuf(TraceBuffer.data(), static_cast<std::streamsize>(TraceBuffer.size()));
+        TraceOut.rdbuf()->pubsetbuf(TraceBuffer.data(),
+                                    static_cast<std::streamsize>(TraceBuffer.size()));
         TraceOut.open(Folder.runDir + "\\trace.jsonl", std::ios::binary | std::ios::trunc);
         if (!TraceOut)
             return Fail("cannot write " + Folder.runDir + "\\trace.jsonl");
@@ -324,7 +326,9 @@ void __cdecl Nativecall(const char* className, const char* functionName, int arg
     World().Nativecall(className, functionName, argCount, args, result);
 }
 
-void __cdecl RegisterPlugin(ModuleHandle plugin) { World().RegisterPlugin(plugin); }
+void __cdecl RegisterPlugin(ModuleHandle plugin) {
+    World().RegisterPlugin(plugin);
+}
 
 void __cdecl WaitMs(uint32_t ms) {
     sim::World& world = World();
@@ -337,8 +341,8 @@ void __cdecl WaitMs(uint32_t ms) {
             std::string live;
             for (const auto& [handle, text] : world.LiveStrings())
                 live += (live.empty() ? "" : ", ") + std::to_string(handle) + " \"" + text + "\"";
-            world.RecordError("host strings live at a wait of pass " + std::to_string(world.passes) +
-                              ": " + live);
+            world.RecordError("host strings live at a wait of pass " +
+                              std::to_string(world.passes) + ": " + live);
         }
     }
     world.WaitMs(ms);
@@ -350,16 +354,30 @@ void __cdecl WaitMs(uint32_t ms) {
         Finish();
 }
 
-uint32_t __cdecl BSString_Create(const char* text) { return World().StringCreate(text); }
+uint32_t __cdecl BSString_Create(const char* text) {
+    return World().StringCreate(text);
+}
 
-void __cdecl BSString_Free(uint32_t handle) { World().StringFree(handle); }
+void __cdecl BSString_Free(uint32_t handle) {
+    World().StringFree(handle);
+}
 
 // Exported for completeness; the plugin must never call them.
-void __cdecl Obscriptcall() { World().RecordNote("Obscriptcall called"); }
-void __cdecl GetPlayerObjectHandle() { World().RecordNote("GetPlayerObjectHandle called"); }
-void __cdecl ExecuteConsoleCommand() { World().RecordNote("ExecuteConsoleCommand called"); }
-void __cdecl GetConsoleSelectedRef() { World().RecordNote("GetConsoleSelectedRef called"); }
-void __cdecl dyn_cast() { World().RecordNote("dyn_cast called"); }
+void __cdecl Obscriptcall() {
+    World().RecordNote("Obscriptcall called");
+}
+void __cdecl GetPlayerObjectHandle() {
+    World().RecordNote("GetPlayerObjectHandle called");
+}
+void __cdecl ExecuteConsoleCommand() {
+    World().RecordNote("ExecuteConsoleCommand called");
+}
+void __cdecl GetConsoleSelectedRef() {
+    World().RecordNote("GetConsoleSelectedRef called");
+}
+void __cdecl dyn_cast() {
+    World().RecordNote("dyn_cast called");
+}
 
 int __cdecl SimEngine_Configure(int argc, const char* const* argv) {
     for (int i = 0; i < argc; ++i) {
@@ -406,12 +424,20 @@ int __cdecl SimEngine_Configure(int argc, const char* const* argv) {
     return 0;
 }
 
-void __cdecl SimEngine_StartTiming(void) { WallStart = PassWallStart = sim::WallSeconds(); }
+void __cdecl SimEngine_StartTiming(void) {
+    WallStart = PassWallStart = sim::WallSeconds();
+}
 
-const char* __cdecl SimEngine_GameFolder(void) { return Folder.gameDir.c_str(); }
-const char* __cdecl SimEngine_PluginFolder(void) { return Folder.pluginDir.c_str(); }
+const char* __cdecl SimEngine_GameFolder(void) {
+    return Folder.gameDir.c_str();
+}
+const char* __cdecl SimEngine_PluginFolder(void) {
+    return Folder.pluginDir.c_str();
+}
 
-void __cdecl SimEngine_HostDebug(const char* text) { World().RecordDebug(text); }
+void __cdecl SimEngine_HostDebug(const char* text) {
+    World().RecordDebug(text);
+}
 
 void __cdecl SimEngine_HostMessageBox(const char* caption, const char* text) {
     World().RecordMessageBox(caption, text);

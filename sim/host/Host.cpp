@@ -29,7 +29,8 @@ bool Quiet = false;
 void PrintHostEvent(const nlohmann::ordered_json& event) {
     if (Quiet)
         return;
-    std::printf("%s\n", event.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
+    std::printf("%s\n",
+                event.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
     std::fflush(stdout);
 }
 
@@ -64,35 +65,36 @@ LRESULT CALLBACK DismissMessageBoxes(int code, WPARAM wParam, LPARAM lParam) {
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
-DWORD WINAPI DoNothing(LPVOID) { return 0; }
+DWORD WINAPI DoNothing(LPVOID) {
+    return 0;
+}
 
 void Usage(FILE* to) {
     std::fprintf(
-        to,
-        "usage: zarvok-sim [scenario.toml] [options]\n"
-        "\n"
-        "Plays a scenario around the real Zarvok.asi and prints an account of what it did;\n"
-        "writes trace.jsonl, account.json and report.html into the output folder.\n"
-        "\n"
-        "  --out DIR        output folder (default: zarvok-run); the game folder is DIR\\game\n"
-        "  --realtime       pace the run with real sleeps, for watching\n"
-        "  --passes N       end after N passes instead of the scenario's end\n"
-        "  --plugin PATH    the plugin to load (default: Zarvok.asi beside zarvok-sim.exe)\n"
-        "  --engine PATH    the engine (default: engine-full\\ScriptDragon.dll beside it)\n"
-        "  --no-engine      load no engine at all (the plugin's binding then fails)\n"
-        "  --host-events    print the host's JSON lines also with a scenario\n"
-        "  --quiet          print no host JSON lines\n"
-        "  --no-trace       write no trace.jsonl\n"
-        "  --no-report      no account, account.json or report.html\n"
-        "  --bench          print the run's timing as one JSON line at the end\n"
-        "  --linear-scan    answer FindClosestActor by a plain scan instead of the grid\n"
-        "  --check-index    answer it both ways and record an engine error where they differ\n"
-        "  --memory-every N sample the process's private bytes every N passes (default 10)\n"
-        "  --warm-up N      passes before the memory counts as warmed up\n"
-        "  --replay TRACE   replay a trace's engine calls without the plugin\n"
-        "  --thread-check   start and end a thread, unload the plugin, and stop\n"
-        "\n"
-        "Exit codes: 0 done, 2 bad input or a missing file, 3 engine errors during the run.\n");
+        to, "usage: zarvok-sim [scenario.toml] [options]\n"
+            "\n"
+            "Plays a scenario around the real Zarvok.asi and prints an account of what it did;\n"
+            "writes trace.jsonl, account.json and report.html into the output folder.\n"
+            "\n"
+            "  --out DIR        output folder (default: zarvok-run); the game folder is DIR\\game\n"
+            "  --realtime       pace the run with real sleeps, for watching\n"
+            "  --passes N       end after N passes instead of the scenario's end\n"
+            "  --plugin PATH    the plugin to load (default: Zarvok.asi beside zarvok-sim.exe)\n"
+            "  --engine PATH    the engine (default: engine-full\\ScriptDragon.dll beside it)\n"
+            "  --no-engine      load no engine at all (the plugin's binding then fails)\n"
+            "  --host-events    print the host's JSON lines also with a scenario\n"
+            "  --quiet          print no host JSON lines\n"
+            "  --no-trace       write no trace.jsonl\n"
+            "  --no-report      no account, account.json or report.html\n"
+            "  --bench          print the run's timing as one JSON line at the end\n"
+            "  --linear-scan    answer FindClosestActor by a plain scan instead of the grid\n"
+            "  --check-index    answer it both ways and record an engine error where they differ\n"
+            "  --memory-every N sample the process's private bytes every N passes (default 10)\n"
+            "  --warm-up N      passes before the memory counts as warmed up\n"
+            "  --replay TRACE   replay a trace's engine calls without the plugin\n"
+            "  --thread-check   start and end a thread, unload the plugin, and stop\n"
+            "\n"
+            "Exit codes: 0 done, 2 bad input or a missing file, 3 engine errors during the run.\n");
 }
 
 std::string ExeDir() {
@@ -153,7 +155,8 @@ int Replay(HMODULE engine, const std::string& tracePath) {
         try {
             j = nlohmann::json::parse(line);
         } catch (const std::exception& e) {
-            std::fprintf(stderr, "zarvok-sim: %s:%zu: not a trace line: %s\n", tracePath.c_str(), lineNo, e.what());
+            std::fprintf(stderr, "zarvok-sim: %s:%zu: not a trace line: %s\n", tracePath.c_str(),
+                         lineNo, e.what());
             return 2;
         }
         const std::string kind = j.value("kind", "");
@@ -209,14 +212,17 @@ int Replay(HMODULE engine, const std::string& tracePath) {
                 handles.erase(it);
             break;
         }
-        case ReplayOp::Wait: waitMs(op.value); break;
+        case ReplayOp::Wait:
+            waitMs(op.value);
+            break;
         case ReplayOp::Call:
             for (int i = 0; i < 8; ++i)
                 cells[i] = op.cells[i];
             if (op.text >= 0)
                 cells[1] = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&textCell));
             nativecall(names[static_cast<size_t>(op.className)].c_str(),
-                       names[static_cast<size_t>(op.functionName)].c_str(), op.count, cells, &result);
+                       names[static_cast<size_t>(op.functionName)].c_str(), op.count, cells,
+                       &result);
             break;
         }
     }

@@ -89,7 +89,9 @@ int SkillIndex(const std::string& name) {
     return -1;
 }
 
-bool InBand(float health) { return double(health) > 0.05 && double(health) < 0.35; }
+bool InBand(float health) {
+    return double(health) > 0.05 && double(health) < 0.35;
+}
 
 const char* const KindNames[] = {"behaviour off", "out of combat", "in combat, window opens",
                                  "in combat, sweeping", "in combat, window closed"};
@@ -117,8 +119,8 @@ struct RunAnalyzer::Impl {
     uint32_t rosterCursor = 1;
     bool needHealthBaseline = true;
     float lastHealthPct = 0;
-    int32_t hotkey = 0;               // the key the plugin polls, read once at its start
-    std::array<bool, 256> keys{};     // keys held down now
+    int32_t hotkey = 0;           // the key the plugin polls, read once at its start
+    std::array<bool, 256> keys{}; // keys held down now
 
     // --- This pass --------------------------------------------------------------
     struct Pass {
@@ -153,7 +155,7 @@ struct RunAnalyzer::Impl {
         float playerX = 0, playerY = 0;
     } pass;
 
-    std::map<uint32_t, ActorTimeline> timelines; // by handle: actors listed or boosted
+    std::map<uint32_t, ActorTimeline> timelines;    // by handle: actors listed or boosted
     std::map<uint32_t, const ScenarioActor*> specs; // named actors by form id
     int mapPriority = 0;
     std::string lastKindForSweep;
@@ -243,7 +245,8 @@ struct RunAnalyzer::Impl {
         for (SkillChange& s : b.skills) {
             s.expected = BoostedSkill(s.before, b.health);
             ++account.skillsChecked;
-            const bool same = s.after == s.expected || (std::isnan(s.after) && std::isnan(s.expected));
+            const bool same =
+                s.after == s.expected || (std::isnan(s.after) && std::isnan(s.expected));
             if (!same) {
                 ++account.skillsWrong;
                 b.ruleHolds = false;
@@ -253,7 +256,8 @@ struct RunAnalyzer::Impl {
             b.ruleHolds = false;
         ActorTimeline& t = Timeline(b.handle);
         ++t.boosts;
-        std::array<float, 11> values = t.skillSteps.empty() ? t.startSkills : t.skillSteps.back().second;
+        std::array<float, 11> values =
+            t.skillSteps.empty() ? t.startSkills : t.skillSteps.back().second;
         for (const SkillChange& s : b.skills) {
             const int i = SkillIndex(s.name);
             if (i >= 0)
@@ -281,12 +285,17 @@ struct RunAnalyzer::Impl {
             if (playerHandle == 0)
                 playerHandle = e.result;
             break;
-        case Fn::IsInCombat: pass.inCombatAnswer = (e.result & 0xFF) != 0; break;
-        case Fn::RealTime: pass.realTimes.push_back(BitsToFloat(e.result)); break;
+        case Fn::IsInCombat:
+            pass.inCombatAnswer = (e.result & 0xFF) != 0;
+            break;
+        case Fn::RealTime:
+            pass.realTimes.push_back(BitsToFloat(e.result));
+            break;
         case Fn::FindClosest:
             pass.found.push_back(e.result);
             if (mapPriority < 3)
-                pass.samples.push_back({BitsToFloat(e.cells[1]), BitsToFloat(e.cells[2]), e.result});
+                pass.samples.push_back(
+                    {BitsToFloat(e.cells[1]), BitsToFloat(e.cells[2]), e.result});
             break;
         case Fn::GetFormId: {
             pass.listed.push_back(e.cells[0]);
@@ -333,7 +342,9 @@ struct RunAnalyzer::Impl {
             s.name = ToLower(e.text);
             const int i = SkillIndex(e.text);
             auto reads = pass.skillReads.find(e.cells[0]);
-            s.before = i >= 0 && reads != pass.skillReads.end() ? reads->second[static_cast<size_t>(i)] : NAN;
+            s.before = i >= 0 && reads != pass.skillReads.end()
+                           ? reads->second[static_cast<size_t>(i)]
+                           : NAN;
             s.after = BitsToFloat(e.cells[2]);
             pass.openBoost.skills.push_back(s);
             break;
@@ -354,7 +365,8 @@ struct RunAnalyzer::Impl {
                     n.actor = pass.openBoost.actor;
                 }
                 CloseBoost();
-            } else if (e.text == ActivatedText || e.text == InactivatedText || e.text == NotSavedText) {
+            } else if (e.text == ActivatedText || e.text == InactivatedText ||
+                       e.text == NotSavedText) {
                 pass.toggleTexts.push_back(e.text);
                 ToggleRecord t;
                 t.timeMs = e.timeMs;
@@ -368,7 +380,8 @@ struct RunAnalyzer::Impl {
         }
         case Fn::Position:
         case Fn::GetForm:
-        case Fn::Other: break;
+        case Fn::Other:
+            break;
         }
     }
 
@@ -416,7 +429,8 @@ struct RunAnalyzer::Impl {
     void OnNote(const Event& e) {
         NoteRecord n{e.timeMs, e.pass, e.detail, e.text, static_cast<int32_t>(e.result)};
         if (e.detail == "key") {
-            const size_t vk = static_cast<size_t>(std::strtoul(e.text.c_str() + 4, nullptr, 16) & 0xFF);
+            const size_t vk =
+                static_cast<size_t>(std::strtoul(e.text.c_str() + 4, nullptr, 16) & 0xFF);
             keys[vk] = e.result != 0;
             if (account.keys.size() < 1000)
                 account.keys.push_back(n);
@@ -449,12 +463,19 @@ struct RunAnalyzer::Impl {
             ++account.waits;
             OnWait(e);
             return;
-        case EventKind::StringCreate: ++account.strings; break;
-        case EventKind::Debug: pass.debugTexts.push_back(e.text); break;
-        case EventKind::Error: Error(e.text); break;
+        case EventKind::StringCreate:
+            ++account.strings;
+            break;
+        case EventKind::Debug:
+            pass.debugTexts.push_back(e.text);
+            break;
+        case EventKind::Error:
+            Error(e.text);
+            break;
         case EventKind::StringFree:
         case EventKind::Register:
-        case EventKind::MessageBox: break;
+        case EventKind::MessageBox:
+            break;
         }
         if (e.kind == EventKind::StringCreate && !pass.begun)
             BeginPass();
@@ -491,7 +512,8 @@ struct RunAnalyzer::Impl {
         const bool on = p.stateAtStep3 == 0;
         if (on != p.calledGetPlayer)
             note(on ? "the state read 0, but the behaviour did not run"
-                    : "the behaviour ran although the state read " + std::to_string(p.stateAtStep3));
+                    : "the behaviour ran although the state read " +
+                          std::to_string(p.stateAtStep3));
 
         int kind = 0;
         SweepBreakdown sweep;
@@ -534,9 +556,9 @@ struct RunAnalyzer::Impl {
                              " points, not 180");
                     for (int k = 0; k < SamplesPerSweep; ++k) {
                         ++sweep.samples;
-                        const uint32_t found =
-                            static_cast<size_t>(k) < p.found.size() ? p.found[static_cast<size_t>(k)]
-                                                                     : playerHandle;
+                        const uint32_t found = static_cast<size_t>(k) < p.found.size()
+                                                   ? p.found[static_cast<size_t>(k)]
+                                                   : playerHandle;
                         if (found == playerHandle)
                             continue;
                         ++sweep.notPlayer;
@@ -620,8 +642,7 @@ struct RunAnalyzer::Impl {
         } else {
             ++account.mismatchCount;
             if (account.mismatches.size() < KeptMismatches)
-                account.mismatches.push_back(
-                    {wait.pass, p.startMs, k.name, calls, budget, why});
+                account.mismatches.push_back({wait.pass, p.startMs, k.name, calls, budget, why});
         }
 
         if (swept) {
@@ -676,7 +697,9 @@ RunAnalyzer::RunAnalyzer(const Scenario& scenario, const World& world)
 
 RunAnalyzer::~RunAnalyzer() = default;
 
-void RunAnalyzer::OnEvent(const Event& event) { impl_->OnEvent(event); }
+void RunAnalyzer::OnEvent(const Event& event) {
+    impl_->OnEvent(event);
+}
 
 Account RunAnalyzer::Finish() {
     Impl& m = *impl_;
@@ -690,13 +713,14 @@ Account RunAnalyzer::Finish() {
     for (const auto& [handle, t] : m.timelines)
         if (handle != m.playerHandle)
             order.push_back(&t);
-    std::stable_sort(order.begin(), order.end(), [](const ActorTimeline* x, const ActorTimeline* y) {
-        if ((x->boosts > 0) != (y->boosts > 0))
-            return x->boosts > 0;
-        if ((x->spec != nullptr) != (y->spec != nullptr))
-            return x->spec != nullptr;
-        return x->listings > y->listings;
-    });
+    std::stable_sort(order.begin(), order.end(),
+                     [](const ActorTimeline* x, const ActorTimeline* y) {
+                         if ((x->boosts > 0) != (y->boosts > 0))
+                             return x->boosts > 0;
+                         if ((x->spec != nullptr) != (y->spec != nullptr))
+                             return x->spec != nullptr;
+                         return x->listings > y->listings;
+                     });
     for (const ActorTimeline* t : order) {
         if (a.actors.size() < TimelineActors)
             a.actors.push_back(*t);
@@ -714,10 +738,11 @@ Account RunAnalyzer::Finish() {
             ++a.actorsNotShown;
     }
     // Time order for display: by first appearance in the scenario where named.
-    std::stable_sort(a.actors.begin(), a.actors.end(), [](const ActorTimeline& x, const ActorTimeline& y) {
-        const int lx = x.spec ? x.spec->line : 1 << 30, ly = y.spec ? y.spec->line : 1 << 30;
-        return lx < ly;
-    });
+    std::stable_sort(
+        a.actors.begin(), a.actors.end(), [](const ActorTimeline& x, const ActorTimeline& y) {
+            const int lx = x.spec ? x.spec->line : 1 << 30, ly = y.spec ? y.spec->line : 1 << 30;
+            return lx < ly;
+        });
     for (PassKindStats& k : a.kinds)
         if (k.passes == 0)
             k.callsMin = k.budgetMin = 0;
@@ -762,7 +787,8 @@ void PrintAccount(const Account& a, std::ostream& out) {
         << "\n";
     if (!a.description.empty())
         out << "  " << a.description << "\n";
-    std::snprintf(line, sizeof line, "  %s simulated in %s passes (frame %.3f ms); %s game calls, %s host strings\n",
+    std::snprintf(line, sizeof line,
+                  "  %s simulated in %s passes (frame %.3f ms); %s game calls, %s host strings\n",
                   Seconds(a.endMs).c_str(), Thousands(a.passes).c_str(), a.frameMs,
                   Thousands(a.calls).c_str(), Thousands(a.strings).c_str());
     out << line;
@@ -770,9 +796,9 @@ void PrintAccount(const Account& a, std::ostream& out) {
     out << "\nNotifications (" << a.notifications.size() << ")\n";
     // Runs of more than four warnings in a row show their first two and a summary.
     auto printNote = [&](const NotificationRecord& n) {
-        std::snprintf(line, sizeof line, "  %10s  pass %6llu  %-24s%s%s\n", Seconds(n.timeMs).c_str(),
-                      static_cast<unsigned long long>(n.pass), n.text.c_str(),
-                      n.actor.empty() ? "" : "after boosting ", n.actor.c_str());
+        std::snprintf(line, sizeof line, "  %10s  pass %6llu  %-24s%s%s\n",
+                      Seconds(n.timeMs).c_str(), static_cast<unsigned long long>(n.pass),
+                      n.text.c_str(), n.actor.empty() ? "" : "after boosting ", n.actor.c_str());
         out << line;
     };
     for (size_t i = 0; i < a.notifications.size();) {
@@ -788,9 +814,10 @@ void PrintAccount(const Account& a, std::ostream& out) {
             std::string names;
             for (const std::string& n : actors)
                 names += (names.empty() ? "" : ", ") + n;
-            std::snprintf(line, sizeof line, "  %10s  ... %zu more \"%s\" to here, after boosting %s\n",
-                          Seconds(a.notifications[run - 1].timeMs).c_str(), run - i - 2, WarningText,
-                          names.c_str());
+            std::snprintf(line, sizeof line,
+                          "  %10s  ... %zu more \"%s\" to here, after boosting %s\n",
+                          Seconds(a.notifications[run - 1].timeMs).c_str(), run - i - 2,
+                          WarningText, names.c_str());
             out << line;
             i = run;
         } else {
@@ -816,8 +843,9 @@ void PrintAccount(const Account& a, std::ostream& out) {
     if (!a.edits.empty()) {
         out << "\nSettings edits by hand (" << a.edits.size() << ")\n";
         for (const NoteRecord& e : a.edits) {
-            std::snprintf(line, sizeof line, "  %10s  pass %6llu  %s; state now %d\n", Seconds(e.timeMs).c_str(),
-                          static_cast<unsigned long long>(e.pass), e.text.c_str(), e.value);
+            std::snprintf(line, sizeof line, "  %10s  pass %6llu  %s; state now %d\n",
+                          Seconds(e.timeMs).c_str(), static_cast<unsigned long long>(e.pass),
+                          e.text.c_str(), e.value);
             out << line;
         }
     }
@@ -842,9 +870,10 @@ void PrintAccount(const Account& a, std::ostream& out) {
         auto it = capRuns.find(actor);
         if (it == capRuns.end() || it->second.first == 0)
             return;
-        std::snprintf(line, sizeof line, "  %10s  ... %llu more boosts of %s to here, all eleven skills held at 160\n",
-                      Seconds(it->second.second).c_str(), static_cast<unsigned long long>(it->second.first),
-                      actor.c_str());
+        std::snprintf(line, sizeof line,
+                      "  %10s  ... %llu more boosts of %s to here, all eleven skills held at 160\n",
+                      Seconds(it->second.second).c_str(),
+                      static_cast<unsigned long long>(it->second.first), actor.c_str());
         out << line;
         it->second.first = 0;
     };
@@ -891,7 +920,8 @@ void PrintAccount(const Account& a, std::ostream& out) {
         out << "  none\n";
 
     out << "\nGame calls per pass against the budget\n"
-           "  budget = the pass's own calls (2 out of combat, 3 in combat, 4 on the pass that opens\n"
+           "  budget = the pass's own calls (2 out of combat, 3 in combat, 4 on the pass that "
+           "opens\n"
            "  the window) + per sweep 4 a sample, 49 a sample not finding the player, 1 a listing\n"
            "  + the examination (GetForm and a health read per listed actor, a read more for the\n"
            "  baseline and the re-read in the band, 23 calls and the warning per boost)\n"
@@ -902,15 +932,16 @@ void PrintAccount(const Account& a, std::ostream& out) {
     for (const PassKindStats& k : a.kinds) {
         if (k.passes == 0)
             continue;
-        std::snprintf(line, sizeof line, "  %-26s %8llu %14s %14s %10llu\n", k.name.c_str(),
-                      static_cast<unsigned long long>(k.passes),
-                      Range(k.callsMin, k.callsMax).c_str(), Range(k.budgetMin, k.budgetMax).c_str(),
-                      static_cast<unsigned long long>(k.matching));
+        std::snprintf(
+            line, sizeof line, "  %-26s %8llu %14s %14s %10llu\n", k.name.c_str(),
+            static_cast<unsigned long long>(k.passes), Range(k.callsMin, k.callsMax).c_str(),
+            Range(k.budgetMin, k.budgetMax).c_str(), static_cast<unsigned long long>(k.matching));
         out << line;
     }
     for (const SweepBreakdown& s : a.sweeps) {
         std::snprintf(line, sizeof line,
-                      "  %s pass %llu at %s: %llu own%s + 4 x %llu samples + 49 x %llu not finding the player\n"
+                      "  %s pass %llu at %s: %llu own%s + 4 x %llu samples + 49 x %llu not finding "
+                      "the player\n"
                       "      + %llu listings + %llu examination = %llu; the plugin made %llu\n",
                       &s == &a.sweeps.front() ? "first sweep," : "costliest sweep,",
                       static_cast<unsigned long long>(s.pass), Seconds(s.timeMs).c_str(),
@@ -919,7 +950,8 @@ void PrintAccount(const Account& a, std::ostream& out) {
                       static_cast<unsigned long long>(s.notPlayer),
                       static_cast<unsigned long long>(s.listings),
                       static_cast<unsigned long long>(s.examination),
-                      static_cast<unsigned long long>(s.budget), static_cast<unsigned long long>(s.calls));
+                      static_cast<unsigned long long>(s.budget),
+                      static_cast<unsigned long long>(s.calls));
         out << line;
     }
     if (a.mismatchCount == 0)
@@ -928,7 +960,8 @@ void PrintAccount(const Account& a, std::ostream& out) {
         out << "  " << a.mismatchCount << " of " << Thousands(a.passes)
             << " passes differ from the budget or the rules:\n";
         for (const PassMismatch& m : a.mismatches) {
-            std::snprintf(line, sizeof line, "    pass %llu at %s (%s): %llu calls, budget %llu: %s\n",
+            std::snprintf(line, sizeof line,
+                          "    pass %llu at %s (%s): %llu calls, budget %llu: %s\n",
                           static_cast<unsigned long long>(m.pass), Seconds(m.timeMs).c_str(),
                           m.kind.c_str(), static_cast<unsigned long long>(m.calls),
                           static_cast<unsigned long long>(m.budget), m.why.c_str());
@@ -948,14 +981,16 @@ void PrintAccount(const Account& a, std::ostream& out) {
         out << "  a Zarvok.ini was written in the game's current directory, where the plugin "
                "never reads it\n";
     if (a.memorySamples > 0) {
-        std::snprintf(line, sizeof line,
-                      "  private memory %.1f MiB after %llu warm-up passes, at most %.1f MiB, %.1f MiB "
-                      "at the end (%s KiB more than after warm-up)\n",
-                      a.memoryAfterWarmUp / 1048576.0, static_cast<unsigned long long>(a.warmUpPasses),
-                      a.memoryMax / 1048576.0, a.memoryEnd / 1048576.0,
-                      std::to_string((static_cast<int64_t>(a.memoryMax) -
-                                      static_cast<int64_t>(a.memoryAfterWarmUp)) / 1024)
-                          .c_str());
+        std::snprintf(
+            line, sizeof line,
+            "  private memory %.1f MiB after %llu warm-up passes, at most %.1f MiB, %.1f MiB "
+            "at the end (%s KiB more than after warm-up)\n",
+            a.memoryAfterWarmUp / 1048576.0, static_cast<unsigned long long>(a.warmUpPasses),
+            a.memoryMax / 1048576.0, a.memoryEnd / 1048576.0,
+            std::to_string(
+                (static_cast<int64_t>(a.memoryMax) - static_cast<int64_t>(a.memoryAfterWarmUp)) /
+                1024)
+                .c_str());
         out << line;
     }
     if (!a.traceFile.empty() || !a.reportFile.empty()) {

@@ -28,7 +28,7 @@ struct BoostRecord {
     uint64_t pass = 0;
     std::string actor;
     uint32_t handle = 0, formId = 0;
-    float health = 0; // the re-read health fraction that the bonus comes from
+    float health = 0;                // the re-read health fraction that the bonus comes from
     std::vector<SkillChange> skills; // in the order forced
     bool warned = false;             // "Be Careful!" followed the forces
     bool ruleHolds = true;
@@ -75,12 +75,12 @@ struct PassMismatch {
 struct SweepBreakdown {
     uint64_t pass = 0;
     double timeMs = 0;
-    uint64_t own = 0;           // GetPlayer, IsInCombat, the real-time reads
-    uint64_t toggle = 0;        // the toggle's notification
-    uint64_t samples = 0;       // 4 calls each
-    uint64_t notPlayer = 0;     // samples that found someone else: 49 calls each
-    uint64_t listings = 0;      // 1 call each
-    uint64_t examination = 0;   // GetForm, health reads, skill reads and forces, warnings
+    uint64_t own = 0;         // GetPlayer, IsInCombat, the real-time reads
+    uint64_t toggle = 0;      // the toggle's notification
+    uint64_t samples = 0;     // 4 calls each
+    uint64_t notPlayer = 0;   // samples that found someone else: 49 calls each
+    uint64_t listings = 0;    // 1 call each
+    uint64_t examination = 0; // GetForm, health reads, skill reads and forces, warnings
     uint64_t listedActors = 0, boosts = 0;
     uint64_t budget = 0, calls = 0;
 };

@@ -12,8 +12,12 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 // Seconds, as the account shows them; a number that is not finite becomes null.
-Json Sec(double ms) { return std::isfinite(ms) ? Json(ms / 1000.0) : Json(nullptr); }
-Json Float(float v) { return std::isfinite(v) ? Json(double(v)) : Json(nullptr); }
+Json Sec(double ms) {
+    return std::isfinite(ms) ? Json(ms / 1000.0) : Json(nullptr);
+}
+Json Float(float v) {
+    return std::isfinite(v) ? Json(double(v)) : Json(nullptr);
+}
 
 Json Intervals(const std::vector<Interval>& intervals) {
     Json list = Json::array();
@@ -26,7 +30,8 @@ Json Intervals(const std::vector<Interval>& intervals) {
 
 void WriteAccountJson(const Account& a, std::ostream& out) {
     Json j;
-    j["scenario"] = {{"file", a.scenarioPath}, {"name", a.scenarioName}, {"description", a.description}};
+    j["scenario"] = {
+        {"file", a.scenarioPath}, {"name", a.scenarioName}, {"description", a.description}};
     j["passes"] = a.passes;
     j["seconds"] = Sec(a.endMs);
     j["frame_ms"] = a.frameMs;
@@ -37,7 +42,10 @@ void WriteAccountJson(const Account& a, std::ostream& out) {
 
     Json notes = Json::array();
     for (const NotificationRecord& n : a.notifications) {
-        Json item = {{"t", Sec(n.timeMs)}, {"pass", n.pass}, {"text", n.text}, {"debug_output", n.debugSeen}};
+        Json item = {{"t", Sec(n.timeMs)},
+                     {"pass", n.pass},
+                     {"text", n.text},
+                     {"debug_output", n.debugSeen}};
         if (!n.actor.empty())
             item["actor"] = n.actor;
         notes.push_back(item);
@@ -47,13 +55,17 @@ void WriteAccountJson(const Account& a, std::ostream& out) {
 
     Json toggles = Json::array();
     for (const ToggleRecord& t : a.toggles)
-        toggles.push_back({{"t", Sec(t.timeMs)}, {"pass", t.pass}, {"text", t.text},
-                           {"expected_text", t.expectedText}, {"state_after", t.stateAfter}});
+        toggles.push_back({{"t", Sec(t.timeMs)},
+                           {"pass", t.pass},
+                           {"text", t.text},
+                           {"expected_text", t.expectedText},
+                           {"state_after", t.stateAfter}});
     j["toggles"] = toggles;
 
     Json edits = Json::array();
     for (const NoteRecord& e : a.edits)
-        edits.push_back({{"t", Sec(e.timeMs)}, {"pass", e.pass}, {"text", e.text}, {"state_after", e.value}});
+        edits.push_back(
+            {{"t", Sec(e.timeMs)}, {"pass", e.pass}, {"text", e.text}, {"state_after", e.value}});
     j["edits"] = edits;
     Json keys = Json::array();
     for (const NoteRecord& k : a.keys)
@@ -64,11 +76,18 @@ void WriteAccountJson(const Account& a, std::ostream& out) {
     for (const BoostRecord& b : a.boosts) {
         Json skills = Json::array();
         for (const SkillChange& s : b.skills)
-            skills.push_back({{"name", s.name}, {"before", Float(s.before)}, {"after", Float(s.after)},
+            skills.push_back({{"name", s.name},
+                              {"before", Float(s.before)},
+                              {"after", Float(s.after)},
                               {"rule", Float(s.expected)}});
-        boosts.push_back({{"t", Sec(b.timeMs)}, {"pass", b.pass}, {"actor", b.actor},
-                          {"form_id", b.formId}, {"health", Float(b.health)}, {"warned", b.warned},
-                          {"rule_holds", b.ruleHolds}, {"skills", skills}});
+        boosts.push_back({{"t", Sec(b.timeMs)},
+                          {"pass", b.pass},
+                          {"actor", b.actor},
+                          {"form_id", b.formId},
+                          {"health", Float(b.health)},
+                          {"warned", b.warned},
+                          {"rule_holds", b.ruleHolds},
+                          {"skills", skills}});
     }
     j["boosts"] = boosts;
     j["boosts_not_listed"] = a.boostsDropped;
@@ -77,30 +96,53 @@ void WriteAccountJson(const Account& a, std::ostream& out) {
 
     Json kinds = Json::array();
     for (const PassKindStats& k : a.kinds)
-        kinds.push_back({{"kind", k.name}, {"passes", k.passes}, {"equal", k.matching},
-                         {"calls", k.calls}, {"calls_min", k.callsMin}, {"calls_max", k.callsMax},
-                         {"budget_min", k.budgetMin}, {"budget_max", k.budgetMax}});
+        kinds.push_back({{"kind", k.name},
+                         {"passes", k.passes},
+                         {"equal", k.matching},
+                         {"calls", k.calls},
+                         {"calls_min", k.callsMin},
+                         {"calls_max", k.callsMax},
+                         {"budget_min", k.budgetMin},
+                         {"budget_max", k.budgetMax}});
     Json sweeps = Json::array();
     for (const SweepBreakdown& s : a.sweeps)
-        sweeps.push_back({{"pass", s.pass}, {"t", Sec(s.timeMs)}, {"own", s.own}, {"toggle", s.toggle},
-                          {"samples", s.samples}, {"not_player", s.notPlayer}, {"listings", s.listings},
-                          {"examination", s.examination}, {"listed_actors", s.listedActors},
-                          {"boosts", s.boosts}, {"budget", s.budget}, {"calls", s.calls}});
+        sweeps.push_back({{"pass", s.pass},
+                          {"t", Sec(s.timeMs)},
+                          {"own", s.own},
+                          {"toggle", s.toggle},
+                          {"samples", s.samples},
+                          {"not_player", s.notPlayer},
+                          {"listings", s.listings},
+                          {"examination", s.examination},
+                          {"listed_actors", s.listedActors},
+                          {"boosts", s.boosts},
+                          {"budget", s.budget},
+                          {"calls", s.calls}});
     Json mismatches = Json::array();
     for (const PassMismatch& m : a.mismatches)
-        mismatches.push_back({{"pass", m.pass}, {"t", Sec(m.timeMs)}, {"kind", m.kind},
-                              {"calls", m.calls}, {"budget", m.budget}, {"why", m.why}});
-    j["budget"] = {{"passes_equal", a.passesMatching}, {"passes_different", a.mismatchCount},
-                   {"max_calls_in_a_pass", a.maxCallsInPass}, {"kinds", kinds},
-                   {"sweeps", sweeps}, {"differences", mismatches}};
+        mismatches.push_back({{"pass", m.pass},
+                              {"t", Sec(m.timeMs)},
+                              {"kind", m.kind},
+                              {"calls", m.calls},
+                              {"budget", m.budget},
+                              {"why", m.why}});
+    j["budget"] = {{"passes_equal", a.passesMatching},
+                   {"passes_different", a.mismatchCount},
+                   {"max_calls_in_a_pass", a.maxCallsInPass},
+                   {"kinds", kinds},
+                   {"sweeps", sweeps},
+                   {"differences", mismatches}};
 
     j["combat"] = Intervals(a.combat);
     j["behaviour_off"] = Intervals(a.behaviourOff);
     j["sweeping"] = Intervals(a.sweeping);
     j["stray_settings_file"] = a.strayIniWritten;
     j["settings_state_at_end"] = a.settingsStateAtEnd;
-    j["memory"] = {{"samples", a.memorySamples}, {"warm_up_passes", a.warmUpPasses},
-                   {"after_warm_up", a.memoryAfterWarmUp}, {"max", a.memoryMax}, {"end", a.memoryEnd}};
+    j["memory"] = {{"samples", a.memorySamples},
+                   {"warm_up_passes", a.warmUpPasses},
+                   {"after_warm_up", a.memoryAfterWarmUp},
+                   {"max", a.memoryMax},
+                   {"end", a.memoryEnd}};
     j["files"] = {{"trace", a.traceFile}, {"report", a.reportFile}, {"game_folder", a.gameFolder}};
     out << j.dump(1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
 }

@@ -1,6 +1,8 @@
 #include "sim/scenario/GameFolder.h"
 
 #include <windows.h>
+
+// After windows.h, which it needs.
 #include <psapi.h>
 
 #include <fstream>
@@ -45,7 +47,8 @@ bool MakeDirs(const std::string& dir) {
 
 std::string PrepareGameFolder(const std::string& runDir, GameFolder& folder) {
     folder.runDir = FullPath(runDir);
-    while (folder.runDir.size() > 3 && (folder.runDir.back() == '\\' || folder.runDir.back() == '/'))
+    while (folder.runDir.size() > 3 &&
+           (folder.runDir.back() == '\\' || folder.runDir.back() == '/'))
         folder.runDir.pop_back();
     folder.gameDir = folder.runDir + "\\game";
     folder.pluginDir = folder.gameDir + "\\plugins";
@@ -53,8 +56,8 @@ std::string PrepareGameFolder(const std::string& runDir, GameFolder& folder) {
     folder.strayIniPath = folder.gameDir + "\\Zarvok.ini";
     if (!MakeDirs(folder.pluginDir))
         return "cannot make the folder " + folder.pluginDir;
-    for (const std::string& old : {folder.iniPath, folder.strayIniPath,
-                                   folder.pluginDir + "\\Zarvok.asi"}) {
+    for (const std::string& old :
+         {folder.iniPath, folder.strayIniPath, folder.pluginDir + "\\Zarvok.asi"}) {
         SetFileAttributesA(old.c_str(), FILE_ATTRIBUTE_NORMAL);
         if (PathExists(old) && !DeleteFileA(old.c_str()))
             return "cannot remove " + old + " of an earlier run";

@@ -8,10 +8,10 @@
 namespace sim {
 
 struct GameFolder {
-    std::string runDir;    // the run's output: trace, account, report
-    std::string gameDir;   // the game's folder: the process's current directory while main runs
-    std::string pluginDir; // where Zarvok.asi and its Zarvok.ini lie
-    std::string iniPath;   // pluginDir\Zarvok.ini
+    std::string runDir;       // the run's output: trace, account, report
+    std::string gameDir;      // the game's folder: the process's current directory while main runs
+    std::string pluginDir;    // where Zarvok.asi and its Zarvok.ini lie
+    std::string iniPath;      // pluginDir\Zarvok.ini
     std::string strayIniPath; // gameDir\Zarvok.ini: a settings file the plugin would never read
 };
 

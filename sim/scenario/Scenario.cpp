@@ -13,8 +13,8 @@
 
 namespace sim {
 
-const char* const SkillNames[11] = {"onehanded",   "block",       "marksman",    "lightarmor",
-                                    "heavyarmor",  "twohanded",   "illusion",    "destruction",
+const char* const SkillNames[11] = {"onehanded",   "block",       "marksman",  "lightarmor",
+                                    "heavyarmor",  "twohanded",   "illusion",  "destruction",
                                     "conjuration", "restoration", "alteration"};
 
 namespace {
@@ -28,20 +28,32 @@ std::string ErrorText(const std::string& file, int line, int column, const std::
     return text.str();
 }
 
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+std::string Quoted(std::string_view text) {
+    return "\"" + std::string(text) + "\"";
+}
 
 std::string TypeName(const toml::node& node) {
     switch (node.type()) {
-    case toml::node_type::string: return "a string";
-    case toml::node_type::integer: return "an integer";
-    case toml::node_type::floating_point: return "a floating-point number";
-    case toml::node_type::boolean: return "a boolean";
-    case toml::node_type::array: return "an array";
-    case toml::node_type::table: return "a table";
-    case toml::node_type::date: return "a date";
-    case toml::node_type::time: return "a time";
-    case toml::node_type::date_time: return "a date-time";
-    case toml::node_type::none: break;
+    case toml::node_type::string:
+        return "a string";
+    case toml::node_type::integer:
+        return "an integer";
+    case toml::node_type::floating_point:
+        return "a floating-point number";
+    case toml::node_type::boolean:
+        return "a boolean";
+    case toml::node_type::array:
+        return "an array";
+    case toml::node_type::table:
+        return "a table";
+    case toml::node_type::date:
+        return "a date";
+    case toml::node_type::time:
+        return "a time";
+    case toml::node_type::date_time:
+        return "a date-time";
+    case toml::node_type::none:
+        break;
     }
     return "nothing";
 }
@@ -236,13 +248,12 @@ void ReadPlace(const Reader& r, const toml::table& t, const std::string& where, 
     }
 }
 
-void ReadHealth(const Reader& r, const toml::table& t, const std::string& where,
-                ScenarioActor& a) {
+void ReadHealth(const Reader& r, const toml::table& t, const std::string& where, ScenarioActor& a) {
     if (const toml::node* mode = r.Find(t, "health_mode")) {
         const std::string m = r.String(*mode, where + " \"health_mode\"");
         if (m != "step" && m != "linear")
-            r.Fail(mode->source(), "\"health_mode\" must be \"step\" or \"linear\", not " +
-                                       Quoted(m));
+            r.Fail(mode->source(),
+                   "\"health_mode\" must be \"step\" or \"linear\", not " + Quoted(m));
         a.healthLinear = m == "linear";
     }
     const toml::node* health = r.Find(t, "health");
@@ -253,8 +264,10 @@ void ReadHealth(const Reader& r, const toml::table& t, const std::string& where,
         return;
     }
     if (!health->is_array())
-        r.Fail(health->source(), where + " \"health\" must be a fraction or an array of "
-                                         "[t, fraction] points, not " + TypeName(*health));
+        r.Fail(health->source(), where +
+                                     " \"health\" must be a fraction or an array of "
+                                     "[t, fraction] points, not " +
+                                     TypeName(*health));
     for (const toml::node& point : *health->as_array()) {
         const toml::array& p = r.Array(point, "each point of " + where + " \"health\"");
         if (p.size() != 2)
@@ -491,7 +504,8 @@ Scenario ParseScenario(std::string_view text, const std::string& path) {
                 c.healthLow = static_cast<float>(r.Number(range[0], "the lowest health"));
                 c.healthHigh = static_cast<float>(r.Number(range[1], "the highest health"));
             } else
-                c.healthLow = c.healthHigh = static_cast<float>(r.Number(*h, where + " \"health\""));
+                c.healthLow = c.healthHigh =
+                    static_cast<float>(r.Number(*h, where + " \"health\""));
         }
         if (auto v = r.Find(*t, "skills"))
             c.skills = r.Skills(*v, where);

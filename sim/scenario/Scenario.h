@@ -75,7 +75,7 @@ struct Scenario {
     std::string description;
     double frameMs = 1000.0 / 60.0;
     double durationMs = Forever;
-    uint64_t passLimit = 0; // 0: none
+    uint64_t passLimit = 0;   // 0: none
     double realTimeStart = 0; // GetCurrentRealTime at simulated time 0, seconds
     ScenarioActor player;
     std::vector<ScenarioActor> actors;

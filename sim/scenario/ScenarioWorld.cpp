@@ -64,8 +64,9 @@ void BuildWorld(const Scenario& scenario, World& world, const WorldOptions& opti
     auto changing = std::make_shared<std::vector<Moving>>();
 
     auto place = [&](const ScenarioActor& spec, bool player) {
-        SimActor& actor = player ? world.AddPlayer(spec.name, spec.formId, spec.path.front().position)
-                                 : world.AddActor(spec.name, spec.formId, spec.path.front().position);
+        SimActor& actor = player
+                              ? world.AddPlayer(spec.name, spec.formId, spec.path.front().position)
+                              : world.AddActor(spec.name, spec.formId, spec.path.front().position);
         SetSkills(actor, spec.skills);
         actor.health = HealthAt(spec, 0);
         const size_t index = world.Actors().size() - 1;
@@ -80,9 +81,8 @@ void BuildWorld(const Scenario& scenario, World& world, const WorldOptions& opti
     for (const Crowd& crowd : scenario.crowds) {
         const std::vector<Vec3> positions = CrowdPositions(crowd);
         for (uint32_t i = 0; i < crowd.count; ++i) {
-            SimActor& actor =
-                world.AddActor(crowd.name + " " + std::to_string(i + 1), crowd.firstFormId + i,
-                               positions[i]);
+            SimActor& actor = world.AddActor(crowd.name + " " + std::to_string(i + 1),
+                                             crowd.firstFormId + i, positions[i]);
             SetSkills(actor, crowd.skills);
             actor.health = CrowdHealth(crowd, i);
         }

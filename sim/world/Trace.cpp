@@ -9,15 +9,24 @@ namespace sim {
 
 std::string EventKindName(EventKind kind) {
     switch (kind) {
-    case EventKind::Call: return "call";
-    case EventKind::StringCreate: return "string-create";
-    case EventKind::StringFree: return "string-free";
-    case EventKind::Wait: return "wait";
-    case EventKind::Register: return "register";
-    case EventKind::Debug: return "debug";
-    case EventKind::MessageBox: return "message-box";
-    case EventKind::Note: return "note";
-    case EventKind::Error: return "error";
+    case EventKind::Call:
+        return "call";
+    case EventKind::StringCreate:
+        return "string-create";
+    case EventKind::StringFree:
+        return "string-free";
+    case EventKind::Wait:
+        return "wait";
+    case EventKind::Register:
+        return "register";
+    case EventKind::Debug:
+        return "debug";
+    case EventKind::MessageBox:
+        return "message-box";
+    case EventKind::Note:
+        return "note";
+    case EventKind::Error:
+        return "error";
     }
     return "unknown";
 }
@@ -51,8 +60,12 @@ nlohmann::ordered_json BuildJson(const Event& event) {
         j["handle"] = event.handle;
         j["text"] = event.text;
         break;
-    case EventKind::Wait: j["ms"] = event.handle; break;
-    case EventKind::Register: j["module"] = event.handle; break;
+    case EventKind::Wait:
+        j["ms"] = event.handle;
+        break;
+    case EventKind::Register:
+        j["module"] = event.handle;
+        break;
     case EventKind::MessageBox:
         j["caption"] = event.detail;
         j["text"] = event.text;
@@ -65,7 +78,9 @@ nlohmann::ordered_json BuildJson(const Event& event) {
             j["value"] = static_cast<int32_t>(event.result);
         break;
     case EventKind::Debug:
-    case EventKind::Error: j["text"] = event.text; break;
+    case EventKind::Error:
+        j["text"] = event.text;
+        break;
     }
     return j;
 }

@@ -27,7 +27,9 @@ uint32_t FloatToBits(float value) {
     return bits;
 }
 
-World::World() { combatAt = [this](double) { return inCombat; }; }
+World::World() {
+    combatAt = [this](double) { return inCombat; };
+}
 
 SimActor& World::AddPlayer(const std::string& name, uint32_t formId, Vec3 position) {
     if (!actors_.empty())
@@ -80,7 +82,9 @@ namespace {
 constexpr double GridLimit = 1.0e9;
 constexpr int64_t OffGridKey = std::numeric_limits<int64_t>::min();
 
-bool Finite(double v) { return std::isfinite(v) && std::fabs(v) < GridLimit; }
+bool Finite(double v) {
+    return std::isfinite(v) && std::fabs(v) < GridLimit;
+}
 
 void RemoveIndex(std::vector<uint32_t>& cell, uint32_t index) {
     auto it = std::find(cell.begin(), cell.end(), index);
@@ -309,8 +313,9 @@ void World::Nativecall(const char* className, const char* functionName, int argC
         if (expect(1)) {
             if (SimActor* actor = receiver()) {
                 const char axis = call.functionName.back();
-                giveFloat(axis == 'X' ? actor->position.x
-                                      : axis == 'Y' ? actor->position.y : actor->position.z);
+                giveFloat(axis == 'X'   ? actor->position.x
+                          : axis == 'Y' ? actor->position.y
+                                        : actor->position.z);
             }
         }
     } else if (name == "Game.FindClosestActor") {

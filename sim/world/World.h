@@ -49,12 +49,12 @@ struct Event {
     EventKind kind = EventKind::Call;
     uint64_t pass = 0; // passes completed before this event (a pass ends with WaitMs(0))
     double timeMs = 0;
-    std::string className;    // Call
-    std::string functionName; // Call
-    int count = 0;            // Call: cells used
+    std::string className;                  // Call
+    std::string functionName;               // Call
+    int count = 0;                          // Call: cells used
     std::array<uint32_t, MaxCells> cells{}; // Call: the first `count` cells as sent
-    std::string text;   // Call: a host-string argument's text; Debug, Note, Error, MessageBox text
-    std::string detail; // MessageBox caption; Call: name of the actor the call was about
+    std::string text;    // Call: a host-string argument's text; Debug, Note, Error, MessageBox text
+    std::string detail;  // MessageBox caption; Call: name of the actor the call was about
     uint32_t handle = 0; // StringCreate/StringFree handle; Register module; Wait milliseconds
     uint32_t result = 0; // Call: result cell as returned
     bool hasResult = false;
@@ -115,8 +115,8 @@ class World {
     void ScheduleKeyPress(uint8_t virtualKey, double atMs, double holdMs);
 
     // --- The engine's entry points ------------------------------------------
-    void Nativecall(const char* className, const char* functionName, int argCount,
-                    uint32_t* args, uint32_t* result);
+    void Nativecall(const char* className, const char* functionName, int argCount, uint32_t* args,
+                    uint32_t* result);
     void WaitMs(uint32_t ms);
     uint32_t StringCreate(const char* text);
     void StringFree(uint32_t handle);

@@ -31,7 +31,8 @@ const Bundled Scenarios[] = {
          // wound at 70 s, after the window closed, brings none.
          for (const json& b : a["boosts"]) {
              const double t = b["t"];
-             EXPECT_TRUE(t < 50.0 || t > 130.0) << "a boost at " << t << " s, with the window closed";
+             EXPECT_TRUE(t < 50.0 || t > 130.0)
+                 << "a boost at " << t << " s, with the window closed";
          }
          EXPECT_EQ(BoostsOf(a, "Frost Wolf"), 3u);
          ASSERT_EQ(a["sweeping"].size(), 2u);
@@ -70,11 +71,13 @@ TEST(BundledScenarios, EachPlaysCleanlyAndShowsWhatItSays) {
     for (const Bundled& s : Scenarios) {
         SCOPED_TRACE(s.name);
         const std::string dir = MakeTempDir(std::string("sim-") + s.name);
-        const ProcessResult r = RunSim({Scenario(s.name), "--out", dir, "--no-trace", "--check-index"});
+        const ProcessResult r =
+            RunSim({Scenario(s.name), "--out", dir, "--no-trace", "--check-index"});
         EXPECT_EQ(r.exitCode, 0u) << r.out << r.err;
         const json account = ReadJson(dir + "\\account.json");
         EXPECT_EQ(account["engine_errors"], 0) << account["errors"].dump();
-        EXPECT_EQ(account["budget"]["passes_different"], 0) << account["budget"]["differences"].dump(1);
+        EXPECT_EQ(account["budget"]["passes_different"], 0)
+            << account["budget"]["differences"].dump(1);
         EXPECT_EQ(account["skills_against_rule"], 0);
         EXPECT_FALSE(account["scenario"]["description"].get<std::string>().empty());
         s.shows(account);

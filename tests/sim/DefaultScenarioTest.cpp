@@ -8,8 +8,8 @@
 
 #include <windows.h>
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -32,7 +32,8 @@ float AsFloat(uint32_t bits) {
 // The boost rule, written out here: (1 - health) * 20 + skill in double, stored as a
 // float, then capped at 160.
 float Boosted(float skill, float health) {
-    float v = static_cast<float>((1.0 - static_cast<double>(health)) * 20.0 + static_cast<double>(skill));
+    float v =
+        static_cast<float>((1.0 - static_cast<double>(health)) * 20.0 + static_cast<double>(skill));
     return v > 160.0f ? 160.0f : v;
 }
 
@@ -156,7 +157,8 @@ TEST_F(DefaultScenario, RunsCleanly) {
 
 TEST_F(DefaultScenario, NotificationsComeInOrderAfterTheirDebuggerOutput) {
     const std::vector<std::string> expected = {"Be Careful!", "Zarvok Mod Inactivated!",
-                                               "Zarvok Mod Activated!", "Be Careful!", "Be Careful!"};
+                                               "Zarvok Mod Activated!", "Be Careful!",
+                                               "Be Careful!"};
     EXPECT_EQ(facts->shown, expected);
     EXPECT_TRUE(std::is_sorted(facts->shownAt.begin(), facts->shownAt.end()));
     EXPECT_EQ(facts->notificationsWithoutDebugFirst, 0) << "the debugger output comes first";
@@ -210,7 +212,8 @@ TEST_F(DefaultScenario, TheWoundedArchersSkillsFollowTheBoostRule) {
             last[s["name"]] = after;
         }
     }
-    EXPECT_TRUE(Contains(run->out, "Boosts (3): 33 of 33 forced skills follow the rule")) << run->out;
+    EXPECT_TRUE(Contains(run->out, "Boosts (3): 33 of 33 forced skills follow the rule"))
+        << run->out;
 }
 
 TEST_F(DefaultScenario, CallsPerPassEqualTheBudget) {
@@ -235,7 +238,8 @@ TEST_F(DefaultScenario, CallsPerPassEqualTheBudget) {
         EXPECT_TRUE(samples == 0 || samples == 180) << samples;
         EXPECT_EQ(c.fn["GetPositionX"] + c.fn["GetPositionY"] + c.fn["GetPositionZ"], 3 * samples);
         EXPECT_EQ(listings, static_cast<int>(c.found.size())) << "each actor found is listed once";
-        // Sweep lookups are 49 a sample not finding the player; the examination adds one per listing.
+        // Sweep lookups are 49 a sample not finding the player; the examination adds one per
+        // listing.
         EXPECT_EQ(c.fn["GetForm"], 49 * c.notPlayer + listings);
         EXPECT_EQ(c.fn["GetActorValue"], 11 * warnings);
         EXPECT_EQ(c.fn["ForceActorValue"], 11 * warnings);

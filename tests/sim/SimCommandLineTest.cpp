@@ -30,31 +30,40 @@ position = [100, 200, 0]
 
 // One case per kind of mistake; the line and column are where the mistake stands.
 const BadInput BadInputs[] = {
-    {"unknown key at the top", "duration = 5\nfrmae_ms = 16\n", 2, 1, "unknown key \"frmae_ms\" in the scenario"},
-    {"unknown key in an actor", "[[actor]]\nname = \"Wolf\"\nform_id = 0x99\nposition = [1, 2]\nhelth = 0.2\n",
-     5, 1, "unknown key \"helth\" in [[actor]]"},
-    {"unknown skill", "[[actor]]\nname = \"Wolf\"\nform_id = 0x99\nposition = [1, 2]\nskills = { archery = 5 }\n",
-     5, 12, "unknown skill \"archery\""},
+    {"unknown key at the top", "duration = 5\nfrmae_ms = 16\n", 2, 1,
+     "unknown key \"frmae_ms\" in the scenario"},
+    {"unknown key in an actor",
+     "[[actor]]\nname = \"Wolf\"\nform_id = 0x99\nposition = [1, 2]\nhelth = 0.2\n", 5, 1,
+     "unknown key \"helth\" in [[actor]]"},
+    {"unknown skill",
+     "[[actor]]\nname = \"Wolf\"\nform_id = 0x99\nposition = [1, 2]\nskills = { archery = 5 }\n", 5,
+     12, "unknown skill \"archery\""},
     {"wrong type", "frame_ms = \"fast\"\n", 1, 12, "\"frame_ms\" must be a number, not a string"},
-    {"wrong type in an actor", "[[actor]]\nname = \"Wolf\"\nform_id = \"0x99\"\nposition = [1, 2]\n", 3, 11,
+    {"wrong type in an actor",
+     "[[actor]]\nname = \"Wolf\"\nform_id = \"0x99\"\nposition = [1, 2]\n", 3, 11,
      "must be an integer, not a string"},
     {"missing actor field: name", "[[actor]]\nform_id = 0x99\nposition = [1, 2]\n", 1, 1,
      "[[actor]] has no \"name\", which it needs"},
-    {"missing actor field: form id", "duration = 5\n[[actor]]\nname = \"Wolf\"\nposition = [1, 2]\n", 2, 1,
+    {"missing actor field: form id",
+     "duration = 5\n[[actor]]\nname = \"Wolf\"\nposition = [1, 2]\n", 2, 1,
      "[[actor]] \"Wolf\" has no \"form_id\", which it needs"},
     {"missing actor field: position", "[[actor]]\nname = \"Wolf\"\nform_id = 0x99\n", 1, 1,
      "has no \"position\" (or \"path\"), which it needs"},
     {"negative time of a press", "[settings]\nkey = 75\n[[press]]\nat = -2.5\n", 4, 6,
      "negative time -2.5 s for a press's \"at\""},
-    {"negative time in a path", "[[actor]]\nname = \"Wolf\"\nform_id = 0x99\npath = [[0, 1, 2], [-3, 4, 5]]\n", 4,
-     21, "negative time -3 s for a path point's time"},
+    {"negative time in a path",
+     "[[actor]]\nname = \"Wolf\"\nform_id = 0x99\npath = [[0, 1, 2], [-3, 4, 5]]\n", 4, 21,
+     "negative time -3 s for a path point's time"},
     {"negative duration", "duration = -10\n", 1, 12, "negative time -10 s for \"duration\""},
     {"not TOML at all", "duration = = 5\n", 1, 12, "not valid TOML"},
     {"form id taken twice",
-     "[[actor]]\nname = \"A\"\nform_id = 7\nposition = [1, 2]\n[[actor]]\nname = \"B\"\nform_id = 7\nposition = [1, "
+     "[[actor]]\nname = \"A\"\nform_id = 7\nposition = [1, 2]\n[[actor]]\nname = \"B\"\nform_id = "
+     "7\nposition = [1, "
      "2]\n",
      7, 11, "form id 0x7 is already taken"},
-    {"times out of order", "[[actor]]\nname = \"Wolf\"\nform_id = 0x99\nposition = [1, 2]\nhealth = [[5, 0.5], [2, 0.2]]\n",
+    {"times out of order",
+     "[[actor]]\nname = \"Wolf\"\nform_id = 0x99\nposition = [1, 2]\nhealth = [[5, 0.5], [2, "
+     "0.2]]\n",
      5, 22, "health times must increase"},
     {"a press with no key to press", "[[press]]\nat = 3\n", 1, 1, "has no \"key\""},
 };
@@ -74,7 +83,8 @@ TEST_F(SimCommandLine, BadScenariosAreRefusedWithTheirPlace) {
         WriteFileBytes(file, c.toml);
         const ProcessResult r = RunSim({file, "--out", out});
         EXPECT_EQ(r.exitCode, 2u) << r.out << r.err;
-        const std::string where = file + ":" + std::to_string(c.line) + ":" + std::to_string(c.column) + ": error: ";
+        const std::string where =
+            file + ":" + std::to_string(c.line) + ":" + std::to_string(c.column) + ": error: ";
         EXPECT_TRUE(Contains(r.err, where)) << "expected " << where << "\n got: " << r.err;
         EXPECT_TRUE(Contains(r.err, c.says)) << "expected " << c.says << "\n got: " << r.err;
         EXPECT_EQ(SplitLines(r.err).size(), 1u) << r.err;
@@ -114,13 +124,16 @@ TEST_F(SimCommandLine, MissingFilesGetOneLine) {
 TEST_F(SimCommandLine, RealtimePacesTheRunAndKeepsTheTrace) {
     WriteFileBytes(dir + "\\short.toml", "duration = 1.5\n[[combat]]\nstart = 0.5\n");
     const auto start = std::chrono::steady_clock::now();
-    const ProcessResult paced = RunSim({dir + "\\short.toml", "--out", dir + "\\paced", "--realtime"});
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const ProcessResult paced =
+        RunSim({dir + "\\short.toml", "--out", dir + "\\paced", "--realtime"});
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_EQ(paced.exitCode, 0u) << paced.err;
     EXPECT_GE(seconds, 1.4);
     const ProcessResult fast = RunSim({dir + "\\short.toml", "--out", dir + "\\fast"});
     EXPECT_EQ(fast.exitCode, 0u) << fast.err;
-    EXPECT_TRUE(ReadFileBytes(dir + "\\paced\\trace.jsonl") == ReadFileBytes(dir + "\\fast\\trace.jsonl"))
+    EXPECT_TRUE(ReadFileBytes(dir + "\\paced\\trace.jsonl") ==
+                ReadFileBytes(dir + "\\fast\\trace.jsonl"))
         << "pacing changes nothing the plugin sees";
 }
 
@@ -141,8 +154,8 @@ at = 6
 )");
     const ProcessResult recorded = RunSim({scenario, "--out", dir + "\\recorded"});
     ASSERT_EQ(recorded.exitCode, 0u) << recorded.err;
-    const ProcessResult replayed =
-        RunSim({scenario, "--out", dir + "\\replayed", "--replay", dir + "\\recorded\\trace.jsonl"});
+    const ProcessResult replayed = RunSim(
+        {scenario, "--out", dir + "\\replayed", "--replay", dir + "\\recorded\\trace.jsonl"});
     ASSERT_EQ(replayed.exitCode, 0u) << replayed.err;
     auto callsOnly = [](const std::string& path) {
         std::string kept;

@@ -41,9 +41,11 @@ TEST(SpatialGrid, AnswersLikeThePlainScanOnRandomWorlds) {
                            {r.Next(-spread, spread), r.Next(-spread, spread), r.Next(-300, 300)});
         world.EnableSpatialIndex();
         for (int q = 0; q < 3000; ++q) {
-            const float x = r.Next(-spread, spread), y = r.Next(-spread, spread), z = r.Next(-300, 300);
+            const float x = r.Next(-spread, spread), y = r.Next(-spread, spread),
+                        z = r.Next(-300, 300);
             const float radius = q % 3 == 0 ? 1800.0f : r.Next(0, 9000);
-            ASSERT_EQ(world.FindClosestActor(x, y, z, radius), world.FindClosestActorLinear(x, y, z, radius))
+            ASSERT_EQ(world.FindClosestActor(x, y, z, radius),
+                      world.FindClosestActorLinear(x, y, z, radius))
                 << "seed " << seed << " query " << q;
         }
         // Moving actors keep the grid right, also across many cells.
@@ -51,7 +53,8 @@ TEST(SpatialGrid, AnswersLikeThePlainScanOnRandomWorlds) {
             sim::SimActor& a = world.Actors()[1 + static_cast<size_t>(step) % 2999];
             world.MoveActor(a, {r.Next(-spread, spread), r.Next(-spread, spread), 0});
             const float x = r.Next(-spread, spread), y = r.Next(-spread, spread);
-            ASSERT_EQ(world.FindClosestActor(x, y, 0, 1800), world.FindClosestActorLinear(x, y, 0, 1800));
+            ASSERT_EQ(world.FindClosestActor(x, y, 0, 1800),
+                      world.FindClosestActorLinear(x, y, 0, 1800));
         }
     }
 }
@@ -70,16 +73,20 @@ TEST(SpatialGrid, TiesGoToTheActorAddedFirstAndOddPointsStillWork) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
     for (float v : {nan, inf, -inf, 2.0e9f}) {
-        EXPECT_EQ(world.FindClosestActor(v, 0, 0, 1800), world.FindClosestActorLinear(v, 0, 0, 1800));
+        EXPECT_EQ(world.FindClosestActor(v, 0, 0, 1800),
+                  world.FindClosestActorLinear(v, 0, 0, 1800));
         EXPECT_EQ(world.FindClosestActor(0, 0, 0, v), world.FindClosestActorLinear(0, 0, 0, v));
     }
-    EXPECT_EQ(world.FindClosestActor(3.0e9f, 0, 0, 10), world.FindClosestActorLinear(3.0e9f, 0, 0, 10));
+    EXPECT_EQ(world.FindClosestActor(3.0e9f, 0, 0, 10),
+              world.FindClosestActorLinear(3.0e9f, 0, 0, 10));
     EXPECT_EQ(world.FindClosestActor(0, 0, 0, -1), 0u);
 }
 
 // --- Key presses ---------------------------------------------------------------------------
 
-bool KeyDown(uint8_t key) { return (GetKeyState(key) & 0x8000) != 0; }
+bool KeyDown(uint8_t key) {
+    return (GetKeyState(key) & 0x8000) != 0;
+}
 
 // Passes like the plugin's: poll at the start, then the waits of an in-combat pass.
 std::vector<bool> PollPasses(sim::World& world, int passes, bool inCombat) {
@@ -237,7 +244,8 @@ radius = 300
 
 TEST(Scenarios, ErrorsNameTheLineAndColumn) {
     try {
-        sim::ParseScenario("duration = 10\n[[actor]]\nname = \"A\"\nform_id = 5\n  postion = [1, 2]\n", "x.toml");
+        sim::ParseScenario(
+            "duration = 10\n[[actor]]\nname = \"A\"\nform_id = 5\n  postion = [1, 2]\n", "x.toml");
         FAIL() << "no error";
     } catch (const sim::ScenarioError& e) {
         EXPECT_EQ(e.line, 5);

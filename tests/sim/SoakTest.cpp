@@ -19,9 +19,9 @@ constexpr uint64_t AllowedGrowth = 256 * 1024;
 
 TEST(Soak, TwelveThousandPassesStayCleanAndFlat) {
     const std::string dir = MakeTempDir("sim-soak");
-    const ProcessResult r = RunSim({WinPath(std::string(ZARVOK_TEST_SCENARIOS) + "/soak.toml"), "--out", dir,
-                                    "--no-trace", "--memory-every", "1", "--warm-up",
-                                    std::to_string(WarmUpPasses)});
+    const ProcessResult r =
+        RunSim({WinPath(std::string(ZARVOK_TEST_SCENARIOS) + "/soak.toml"), "--out", dir,
+                "--no-trace", "--memory-every", "1", "--warm-up", std::to_string(WarmUpPasses)});
     ASSERT_EQ(r.exitCode, 0u) << r.out << r.err;
     const nlohmann::json account = ReadJson(dir + "\\account.json");
 
