@@ -155,8 +155,8 @@ struct RunAnalyzer::Impl {
         float playerX = 0, playerY = 0;
     } pass;
 
-    std::map<uint32_t, ActorTimeline> timelines;    // by handle: actors listed or boosted
-    std::map<uint32_t, const ScenarioActor*> specs; // named actors by form id
+    std::map<uint32_t, ActorTimeline> timelines;      // by handle: actors listed or boosted
+    std::map<uint32_t, const ScenarioActor*> entries; // named actors by form id
     int mapPriority = 0;
     std::string lastKindForSweep;
 
@@ -166,8 +166,8 @@ struct RunAnalyzer::Impl {
         account.description = s.description;
         account.frameMs = s.frameMs;
         for (const ScenarioActor& a : s.actors)
-            specs[a.formId] = &a;
-        specs[s.player.formId] = &s.player;
+            entries[a.formId] = &a;
+        entries[s.player.formId] = &s.player;
         for (const CombatPeriod& p : s.combat)
             account.combat.push_back({p.startMs, p.endMs});
         std::sort(account.combat.begin(), account.combat.end(),
@@ -210,11 +210,11 @@ struct RunAnalyzer::Impl {
         const SimActor* a = world.FindByHandle(handle);
         t.name = a ? a->name : ActorName(handle);
         t.formId = a ? a->formId : 0;
-        auto spec = specs.find(t.formId);
-        t.spec = spec == specs.end() ? nullptr : spec->second;
+        auto entry = entries.find(t.formId);
+        t.entry = entry == entries.end() ? nullptr : entry->second;
         std::vector<std::pair<std::string, float>> skills;
-        if (t.spec != nullptr)
-            skills = t.spec->skills;
+        if (t.entry != nullptr)
+            skills = t.entry->skills;
         else
             for (const Crowd& c : scenario.crowds)
                 if (t.formId >= c.firstFormId && t.formId - c.firstFormId < c.count) {
@@ -717,8 +717,8 @@ Account RunAnalyzer::Finish() {
                      [](const ActorTimeline* x, const ActorTimeline* y) {
                          if ((x->boosts > 0) != (y->boosts > 0))
                              return x->boosts > 0;
-                         if ((x->spec != nullptr) != (y->spec != nullptr))
-                             return x->spec != nullptr;
+                         if ((x->entry != nullptr) != (y->entry != nullptr))
+                             return x->entry != nullptr;
                          return x->listings > y->listings;
                      });
     for (const ActorTimeline* t : order) {
@@ -727,8 +727,8 @@ Account RunAnalyzer::Finish() {
         else
             ++a.actorsNotShown;
     }
-    for (const ScenarioActor& spec : m.scenario.actors) {
-        const SimActor* actor = m.world.FindByFormId(spec.formId);
+    for (const ScenarioActor& entry : m.scenario.actors) {
+        const SimActor* actor = m.world.FindByFormId(entry.formId);
         if (actor == nullptr || m.timelines.count(actor->handle))
             continue;
         if (a.actors.size() < TimelineActors) {
@@ -738,11 +738,12 @@ Account RunAnalyzer::Finish() {
             ++a.actorsNotShown;
     }
     // Time order for display: by first appearance in the scenario where named.
-    std::stable_sort(
-        a.actors.begin(), a.actors.end(), [](const ActorTimeline& x, const ActorTimeline& y) {
-            const int lx = x.spec ? x.spec->line : 1 << 30, ly = y.spec ? y.spec->line : 1 << 30;
-            return lx < ly;
-        });
+    std::stable_sort(a.actors.begin(), a.actors.end(),
+                     [](const ActorTimeline& x, const ActorTimeline& y) {
+                         const int lx = x.entry ? x.entry->line : 1 << 30,
+                                   ly = y.entry ? y.entry->line : 1 << 30;
+                         return lx < ly;
+                     });
     for (PassKindStats& k : a.kinds)
         if (k.passes == 0)
             k.callsMin = k.budgetMin = 0;

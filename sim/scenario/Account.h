@@ -116,8 +116,8 @@ struct Interval {
 struct ActorTimeline {
     std::string name;
     uint32_t handle = 0, formId = 0;
-    const ScenarioActor* spec = nullptr; // a named actor's scenario entry
-    float constantHealth = 1;            // for a crowd actor
+    const ScenarioActor* entry = nullptr; // a named actor's scenario entry
+    float constantHealth = 1;             // for a crowd actor
     std::array<float, 11> startSkills{};
     std::vector<std::pair<double, std::array<float, 11>>> skillSteps; // after each boost
     std::vector<Interval> listed;

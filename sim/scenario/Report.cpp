@@ -531,17 +531,17 @@ void WriteTimeline(const Scenario& scenario, const Account& a, std::ostream& out
             << "\" fill=\"#ffec99\" opacity=\"0.75\"><title>the band "
                "0.05 to 0.35, in which the plugin boosts</title></rect>";
         std::ostringstream d;
-        if (t.spec != nullptr && !t.spec->health.empty()) {
-            const auto& h = t.spec->health;
+        if (t.entry != nullptr && !t.entry->health.empty()) {
+            const auto& h = t.entry->health;
             d << "M" << F(ax.X(0)) << ' ' << F(hy(h.front().value));
             for (size_t i = 0; i < h.size(); ++i) {
-                if (i > 0 && !t.spec->healthLinear)
+                if (i > 0 && !t.entry->healthLinear)
                     d << " L" << F(ax.X(h[i].timeMs)) << ' ' << F(hy(h[i - 1].value));
                 d << " L" << F(ax.X(h[i].timeMs)) << ' ' << F(hy(h[i].value));
             }
             d << " L" << F(ax.X(endMs)) << ' ' << F(hy(h.back().value));
         } else {
-            const double v = t.spec != nullptr ? 1.0 : t.constantHealth;
+            const double v = t.entry != nullptr ? 1.0 : t.constantHealth;
             d << "M" << F(ax.X(0)) << ' ' << F(hy(v)) << " L" << F(ax.X(endMs)) << ' ' << F(hy(v));
         }
         out << "<path class=\"health\" d=\"" << d.str()

@@ -331,7 +331,7 @@ double Scenario::EndHintMs() const {
     double end = 0;
     for (const CombatPeriod& p : combat)
         end = std::max(end, std::isfinite(p.endMs) ? p.endMs : p.startMs);
-    for (const KeyPressSpec& k : presses)
+    for (const ScheduledPress& k : presses)
         end = std::max(end, k.atMs + k.holdMs);
     for (const SettingsEdit& e : edits)
         end = std::max(end, e.atMs);
@@ -548,7 +548,7 @@ Scenario ParseScenario(std::string_view text, const std::string& path) {
 
     for (const toml::table* t : r.Tables(root, "press")) {
         r.Keys(*t, {"at", "hold", "key"}, "[[press]]");
-        KeyPressSpec k;
+        ScheduledPress k;
         k.atMs = r.Time(r.Need(*t, "at", "[[press]]"), "a press's \"at\"");
         if (auto h = r.Find(*t, "hold"))
             k.holdMs = r.Time(*h, "a press's \"hold\"");

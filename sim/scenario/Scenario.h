@@ -55,7 +55,7 @@ struct CombatPeriod {
     double endMs = Forever;
 };
 
-struct KeyPressSpec {
+struct ScheduledPress {
     double atMs = 0;
     double holdMs = 100;
     uint8_t key = 0;
@@ -81,7 +81,7 @@ struct Scenario {
     std::vector<ScenarioActor> actors;
     std::vector<Crowd> crowds;
     std::vector<CombatPeriod> combat;
-    std::vector<KeyPressSpec> presses;
+    std::vector<ScheduledPress> presses;
     bool hasSettings = false;
     std::string settingsText; // bytes of Zarvok.ini at the start
     std::vector<SettingsEdit> edits;

@@ -58,26 +58,26 @@ void BuildWorld(const Scenario& scenario, World& world, const WorldOptions& opti
     // Indices of the actors that move or whose health changes, with their scenario entry.
     struct Moving {
         size_t index;
-        const ScenarioActor* spec;
+        const ScenarioActor* entry;
     };
     auto moving = std::make_shared<std::vector<Moving>>();
     auto changing = std::make_shared<std::vector<Moving>>();
 
-    auto place = [&](const ScenarioActor& spec, bool player) {
-        SimActor& actor = player
-                              ? world.AddPlayer(spec.name, spec.formId, spec.path.front().position)
-                              : world.AddActor(spec.name, spec.formId, spec.path.front().position);
-        SetSkills(actor, spec.skills);
-        actor.health = HealthAt(spec, 0);
+    auto place = [&](const ScenarioActor& entry, bool player) {
+        SimActor& actor =
+            player ? world.AddPlayer(entry.name, entry.formId, entry.path.front().position)
+                   : world.AddActor(entry.name, entry.formId, entry.path.front().position);
+        SetSkills(actor, entry.skills);
+        actor.health = HealthAt(entry, 0);
         const size_t index = world.Actors().size() - 1;
-        if (spec.path.size() > 1)
-            moving->push_back({index, &spec});
-        if (spec.health.size() > 1)
-            changing->push_back({index, &spec});
+        if (entry.path.size() > 1)
+            moving->push_back({index, &entry});
+        if (entry.health.size() > 1)
+            changing->push_back({index, &entry});
     };
     place(scenario.player, true);
-    for (const ScenarioActor& spec : scenario.actors)
-        place(spec, false);
+    for (const ScenarioActor& entry : scenario.actors)
+        place(entry, false);
     for (const Crowd& crowd : scenario.crowds) {
         const std::vector<Vec3> positions = CrowdPositions(crowd);
         for (uint32_t i = 0; i < crowd.count; ++i) {
@@ -96,7 +96,7 @@ void BuildWorld(const Scenario& scenario, World& world, const WorldOptions& opti
         if (std::isfinite(period.endMs))
             world.At(period.endMs, [](World& w) { w.RecordNote("combat", "combat ends", 0); });
     }
-    for (const KeyPressSpec& press : scenario.presses)
+    for (const ScheduledPress& press : scenario.presses)
         world.ScheduleKeyPress(press.key, press.atMs, press.holdMs);
     for (const SettingsEdit& edit : scenario.edits) {
         const std::string iniPath = options.iniPath;
@@ -110,9 +110,9 @@ void BuildWorld(const Scenario& scenario, World& world, const WorldOptions& opti
 
     world.afterWait = [moving, changing](World& w) {
         for (const Moving& m : *moving)
-            w.MoveActor(w.Actors()[m.index], PositionAt(m.spec->path, w.nowMs));
+            w.MoveActor(w.Actors()[m.index], PositionAt(m.entry->path, w.nowMs));
         for (const Moving& m : *changing)
-            w.Actors()[m.index].health = HealthAt(*m.spec, w.nowMs);
+            w.Actors()[m.index].health = HealthAt(*m.entry, w.nowMs);
     };
 }
 

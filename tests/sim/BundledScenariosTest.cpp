@@ -41,8 +41,8 @@ const Bundled Scenarios[] = {
     {"climbing",
      [](const json& a) {
          // Both boosted pass after pass until every skill stands at the cap.
-         EXPECT_GT(BoostsOf(a, "Draugr Scourge"), 20u);
-         EXPECT_GT(BoostsOf(a, "Draugr Wight"), 20u);
+         EXPECT_GT(BoostsOf(a, "Tomb Revenant"), 20u);
+         EXPECT_GT(BoostsOf(a, "Tomb Warden"), 20u);
          const json& last = a["boosts"].back();
          for (const json& s : last["skills"])
              EXPECT_EQ(s["after"].get<float>(), 160.0f) << s["name"];
