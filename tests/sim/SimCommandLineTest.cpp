@@ -177,4 +177,46 @@ at = 6
     EXPECT_TRUE(a == b) << "the replay's engine record differs from the plugin's";
 }
 
+TEST_F(SimCommandLine, AHostStringLiveAtAWaitIsAnEngineError) {
+    WriteFileBytes(dir + "\\two.toml", "passes = 2\n");
+    // A string made and not freed before the pass ends, then freed in the next pass.
+    WriteFileBytes(dir + "\\leaky.jsonl",
+                   "{\"kind\":\"string-create\",\"handle\":7,\"text\":\"health\"}\n"
+                   "{\"kind\":\"wait\",\"ms\":0}\n"
+                   "{\"kind\":\"string-free\",\"handle\":7,\"text\":\"health\"}\n"
+                   "{\"kind\":\"wait\",\"ms\":0}\n");
+    const ProcessResult r =
+        RunSim({dir + "\\two.toml", "--out", dir + "\\out", "--replay", dir + "\\leaky.jsonl"});
+    EXPECT_EQ(r.exitCode, 3u) << r.out << r.err;
+    EXPECT_TRUE(Contains(r.out, "1 engine errors")) << r.out;
+    EXPECT_TRUE(Contains(r.out, "host strings live at a wait of pass 0")) << r.out;
+}
+
+TEST_F(SimCommandLine, APassOffItsBudgetIsReported) {
+    const std::string scenario = dir + "\\fight.toml";
+    WriteFileBytes(scenario, "duration = 3\n[[combat]]\nstart = 1\n[[actor]]\nname = \"Wolf\"\n"
+                             "form_id = 0x99\nposition = [900, 300, 0]\n");
+    ASSERT_EQ(RunSim({scenario, "--out", dir + "\\recorded"}).exitCode, 0u);
+    // The same calls with one of the sweep's lookups left out.
+    std::string doctored;
+    bool dropped = false;
+    for (const std::string& line : SplitLines(ReadFileBytes(dir + "\\recorded\\trace.jsonl"))) {
+        if (!dropped && Contains(line, "\"function\":\"GetForm\"")) {
+            dropped = true;
+            continue;
+        }
+        doctored += line + "\n";
+    }
+    ASSERT_TRUE(dropped);
+    WriteFileBytes(dir + "\\doctored.jsonl", doctored);
+    const ProcessResult r =
+        RunSim({scenario, "--out", dir + "\\replayed", "--replay", dir + "\\doctored.jsonl"});
+    EXPECT_EQ(r.exitCode, 0u) << r.err;
+    EXPECT_TRUE(Contains(r.out, "1 of ")) << r.out;
+    const nlohmann::json account = ReadJson(dir + "\\replayed\\account.json");
+    EXPECT_EQ(account["budget"]["passes_different"], 1);
+    const nlohmann::json& difference = account["budget"]["differences"][0];
+    EXPECT_EQ(difference["budget"].get<int>() - difference["calls"].get<int>(), 1);
+}
+
 } // namespace
