@@ -121,7 +121,7 @@ void World::MoveActor(SimActor& actor, Vec3 position) {
         const int64_t from = GridKey(actor.position.x, actor.position.y);
         const int64_t to = GridKey(position.x, position.y);
         if (from != to) {
-            const uint32_t index = static_cast<uint32_t>(&actor - actors_.data());
+            const uint32_t index = byHandle_.at(actor.handle);
             if (from == OffGrid)
                 RemoveIndex(offGrid_, index);
             else {

@@ -68,8 +68,10 @@ class World {
     SimActor& AddPlayer(const std::string& name, uint32_t formId, Vec3 position);
     SimActor& AddActor(const std::string& name, uint32_t formId, Vec3 position);
     SimActor& Player() { return actors_.front(); }
-    std::vector<SimActor>& Actors() { return actors_; } // the player first
-    const std::vector<SimActor>& Actors() const { return actors_; }
+    // The player first. A deque, so that a reference from AddActor stays good
+    // while more actors are added.
+    std::deque<SimActor>& Actors() { return actors_; }
+    const std::deque<SimActor>& Actors() const { return actors_; }
     SimActor* FindByHandle(uint32_t handle);
     SimActor* FindByFormId(uint32_t formId);
     const SimActor* FindByHandle(uint32_t handle) const;
@@ -154,7 +156,7 @@ class World {
     float RealTime();
     void RunDue();
 
-    std::vector<SimActor> actors_;
+    std::deque<SimActor> actors_;
     std::unordered_map<uint32_t, size_t> byHandle_;
     std::unordered_map<uint32_t, size_t> byFormId_;
     std::map<uint32_t, std::string> liveStrings_;
