@@ -14,6 +14,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <string>
@@ -65,6 +66,20 @@ LRESULT CALLBACK DismissMessageBoxes(int code, WPARAM wParam, LPARAM lParam) {
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
+// Calls the plugin's main with the stack pointer `skew` bytes below a 16-byte boundary
+// at the call, as an engine built with another compiler may: the Win32 ABI promises
+// only 4-byte alignment.
+void CallWithStackSkew(void(__cdecl* entry)(), uint32_t skew) {
+    asm volatile("mov %%esp, %%esi\n\t"
+                 "and $-16, %%esp\n\t"
+                 "sub %1, %%esp\n\t"
+                 "call *%0\n\t"
+                 "mov %%esi, %%esp\n\t"
+                 :
+                 : "r"(entry), "r"(skew)
+                 : "esi", "eax", "ecx", "edx", "memory", "cc");
+}
+
 DWORD WINAPI DoNothing(LPVOID) {
     return 0;
 }
@@ -93,6 +108,7 @@ void Usage(FILE* to) {
             "  --warm-up N      passes before the memory counts as warmed up\n"
             "  --replay TRACE   replay a trace's engine calls without the plugin\n"
             "  --thread-check   start and end a thread, unload the plugin, and stop\n"
+            "  --stack-skew N   enter main with the stack N bytes (0-15) off 16-byte alignment\n"
             "\n"
             "Exit codes: 0 done, 2 bad input or a missing file, 3 engine errors during the run.\n");
 }
@@ -242,6 +258,7 @@ int main(int argc, char** argv) {
     bool loadEngine = true;
     bool threadCheck = false;
     bool hostEvents = false;
+    long stackSkew = -1;
     bool scenario = false;
     std::vector<std::string> engineArgs;
     for (int i = 1; i < argc; ++i) {
@@ -261,7 +278,14 @@ int main(int argc, char** argv) {
             Quiet = true;
         else if (arg == "--host-events")
             hostEvents = true;
-        else if (arg == "--help" || arg == "-h") {
+        else if (arg == "--stack-skew" && hasValue) {
+            char* end = nullptr;
+            stackSkew = std::strtol(argv[++i], &end, 10);
+            if (*end != '\0' || stackSkew < 0 || stackSkew > 15) {
+                std::fprintf(stderr, "zarvok-sim: --stack-skew takes 0 to 15 bytes\n");
+                return 2;
+            }
+        } else if (arg == "--help" || arg == "-h") {
             Usage(stdout);
             return 0;
         } else if ((arg == "--passes" || arg == "--out" || arg == "--memory-every" ||
@@ -377,7 +401,10 @@ int main(int argc, char** argv) {
     PrintHostEvent({{"host", "main"}});
     if (EngineStartTiming)
         EngineStartTiming();
-    pluginMain();
+    if (stackSkew >= 0)
+        CallWithStackSkew(pluginMain, static_cast<uint32_t>(stackSkew));
+    else
+        pluginMain();
     PrintHostEvent({{"host", "main-returned"}});
     return 4;
 }
