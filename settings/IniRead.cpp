@@ -24,8 +24,8 @@ std::string PluginModulePath() {
     return std::string();
 }
 
-int32_t IniReadIntBeside(const std::string& modulePath, const char* fileName,
-                         const char* section, const char* key, int32_t defaultValue) {
+int32_t IniReadIntBeside(const std::string& modulePath, const char* fileName, const char* section,
+                         const char* key, int32_t defaultValue) {
     const std::string path = SettingsFilePath(modulePath, fileName);
     if (path.empty())
         return defaultValue;

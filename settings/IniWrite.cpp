@@ -12,9 +12,9 @@ namespace {
 int32_t ReadWholeFile(const std::string& path, std::string& bytes, int32_t& exists) {
     bytes.clear();
     exists = 0;
-    const HANDLE file =
-        CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return GetLastError() == ERROR_FILE_NOT_FOUND ? 1 : 0;
     exists = 1;
@@ -37,13 +37,14 @@ int32_t ReadWholeFile(const std::string& path, std::string& bytes, int32_t& exis
 // A new file holding `bytes`, on the disk before it returns; 1 when it is all
 // there. On failure no file of that name is left.
 int32_t WriteNewFile(const std::string& path, const std::string& bytes, DWORD attributes) {
-    const HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                    attributes, nullptr);
+    const HANDLE file =
+        CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, attributes, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return 0;
     DWORD written = 0;
-    int32_t ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-                 written == bytes.size() && FlushFileBuffers(file);
+    int32_t ok =
+        WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+        written == bytes.size() && FlushFileBuffers(file);
     ok = CloseHandle(file) && ok;
     if (!ok)
         DeleteFileA(path.c_str());
@@ -69,7 +70,8 @@ int32_t IniWriteState(int32_t state) {
         if (current == INVALID_FILE_ATTRIBUTES || (current & FILE_ATTRIBUTE_READONLY))
             return 0;
         if (current & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM))
-            attributes = current & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE);
+            attributes =
+                current & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE);
     }
 
     const std::string content = RewriteState(old, state);

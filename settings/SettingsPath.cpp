@@ -1,5 +1,5 @@
-#include "settings/Settings.h"
 #include "settings/SettingsPath.h"
+#include "settings/Settings.h"
 
 std::string GetPluginDirectory(const std::string& modulePath) {
     const std::string::size_type slash = modulePath.rfind('\\');

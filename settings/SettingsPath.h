@@ -16,5 +16,5 @@ std::string SettingsFilePath(const std::string& modulePath, const char* fileName
 std::string PluginModulePath();
 
 // IniReadInt for a module at modulePath.
-int32_t IniReadIntBeside(const std::string& modulePath, const char* fileName,
-                         const char* section, const char* key, int32_t defaultValue);
+int32_t IniReadIntBeside(const std::string& modulePath, const char* fileName, const char* section,
+                         const char* key, int32_t defaultValue);

@@ -58,9 +58,13 @@ bool IsBlank(char16_t c) {
     return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == 0x1A;
 }
 
-bool IsLineBreak(char16_t c) { return c == '\r' || c == '\n'; }
+bool IsLineBreak(char16_t c) {
+    return c == '\r' || c == '\n';
+}
 
-char16_t LowerAscii(char16_t c) { return c >= 'A' && c <= 'Z' ? static_cast<char16_t>(c + 32) : c; }
+char16_t LowerAscii(char16_t c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char16_t>(c + 32) : c;
+}
 
 // Whether text[begin, end) is `name` (lowercase) as the profile reader compares
 // names: ASCII case ignored, and a NUL ends the name.

@@ -11,11 +11,21 @@ void __cdecl Nativecall(const char* className, const char* functionName, int arg
                         uint32_t* args, uint32_t* result) {
     CurrentWorld->Nativecall(className, functionName, argCount, args, result);
 }
-void __cdecl RegisterPlugin(ModuleHandle module) { CurrentWorld->RegisterPlugin(module); }
-void __cdecl WaitMs(uint32_t ms) { CurrentWorld->WaitMs(ms); }
-uint32_t __cdecl StringCreate(const char* text) { return CurrentWorld->StringCreate(text); }
-void __cdecl StringFree(uint32_t handle) { CurrentWorld->StringFree(handle); }
-void __cdecl NeverCalled() { CurrentWorld->RecordNote("an unused engine export was called"); }
+void __cdecl RegisterPlugin(ModuleHandle module) {
+    CurrentWorld->RegisterPlugin(module);
+}
+void __cdecl WaitMs(uint32_t ms) {
+    CurrentWorld->WaitMs(ms);
+}
+uint32_t __cdecl StringCreate(const char* text) {
+    return CurrentWorld->StringCreate(text);
+}
+void __cdecl StringFree(uint32_t handle) {
+    CurrentWorld->StringFree(handle);
+}
+void __cdecl NeverCalled() {
+    CurrentWorld->RecordNote("an unused engine export was called");
+}
 
 } // namespace
 

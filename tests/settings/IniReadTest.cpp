@@ -18,8 +18,8 @@ const char* const StoredOff = "[main]\r\nstate= 1\r\nkey=65\r\n";
 
 struct ReaderRow {
     const char* name;
-    const char* besidePlugin;     // Zarvok.ini beside the module; nullptr: none
-    const char* inCurrentFolder;  // Zarvok.ini in the current directory; nullptr: none
+    const char* besidePlugin;    // Zarvok.ini beside the module; nullptr: none
+    const char* inCurrentFolder; // Zarvok.ini in the current directory; nullptr: none
     const char* key;
     int32_t defaultValue;
     int32_t expected;
@@ -109,7 +109,9 @@ TEST(SettingsReader, NoModuleReadsNothing) {
 
 namespace {
 
-std::wstring Wide(const std::string& s) { return std::wstring(s.begin(), s.end()); }
+std::wstring Wide(const std::string& s) {
+    return std::wstring(s.begin(), s.end());
+}
 
 } // namespace
 
@@ -141,8 +143,9 @@ TEST(SettingsReader, LongModulePathIsNotCut) {
                           (longPrefix + Wide(module)).c_str(), FALSE));
     WriteFileBytes(outer + "\\Zarvok.ini", "[main]\r\nstate= 7\r\n");
     const std::string right = "[main]\r\nstate= 3\r\n";
-    const HANDLE file = CreateFileW((longPrefix + Wide(inner) + L"\\Zarvok.ini").c_str(), GENERIC_WRITE,
-                                    0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file =
+        CreateFileW((longPrefix + Wide(inner) + L"\\Zarvok.ini").c_str(), GENERIC_WRITE, 0, nullptr,
+                    CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
     DWORD written = 0;
     WriteFile(file, right.data(), static_cast<DWORD>(right.size()), &written, nullptr);

@@ -18,7 +18,7 @@ namespace {
 
 struct WriterRow {
     std::string name;
-    bool exists;         // false: no file before the write
+    bool exists; // false: no file before the write
     std::string before;
     int32_t state;
     std::string after;
@@ -35,7 +35,8 @@ std::vector<WriterRow> WriterRows() {
     const std::string longText(298, 'x');
     std::string longFileBefore = "[main]\r\n";
     for (int i = 1; i < 250; ++i)
-        longFileBefore += i == 230 ? "state=0\r\n" : "k" + std::to_string(i) + "=" + std::to_string(i) + "\r\n";
+        longFileBefore +=
+            i == 230 ? "state=0\r\n" : "k" + std::to_string(i) + "=" + std::to_string(i) + "\r\n";
     std::string paddedLines;
     for (int i = 0; i < 196; ++i)
         paddedLines += "\r\n";
@@ -43,16 +44,20 @@ std::vector<WriterRow> WriterRows() {
     longFileAfter.replace(longFileAfter.find("state=0"), 7, "state= 1");
 
     return {
-        {"stored layout", true, "[main]\r\nstate= 0\r\nkey=65\r\n", 1, "[main]\r\nstate= 1\r\nkey=65\r\n"},
+        {"stored layout", true, "[main]\r\nstate= 0\r\nkey=65\r\n", 1,
+         "[main]\r\nstate= 1\r\nkey=65\r\n"},
         {"stored layout, back on", true, "[main]\r\nstate= 1\r\nkey=65\r\n", 0,
          "[main]\r\nstate= 0\r\nkey=65\r\n"},
-        {"199 lines, as stored files were padded", true, "[main]\r\nstate= 1\r\nkey=65\r\n" + paddedLines, 0,
+        {"199 lines, as stored files were padded", true,
+         "[main]\r\nstate= 1\r\nkey=65\r\n" + paddedLines, 0,
          "[main]\r\nstate= 0\r\nkey=65\r\n" + paddedLines},
         {"the state it already holds", true, "[main]\r\nstate= 1\r\nkey=65\r\n", 1,
          "[main]\r\nstate= 1\r\nkey=65\r\n"},
         {"comments and blank lines", true,
-         "; Zarvok\r\n\r\n[main]\r\n; 0 runs, 1 stops\r\nstate=0\r\n\r\n# hotkey\r\nkey=65\r\n\r\n", 1,
-         "; Zarvok\r\n\r\n[main]\r\n; 0 runs, 1 stops\r\nstate= 1\r\n\r\n# hotkey\r\nkey=65\r\n\r\n"},
+         "; Zarvok\r\n\r\n[main]\r\n; 0 runs, 1 stops\r\nstate=0\r\n\r\n# hotkey\r\nkey=65\r\n\r\n",
+         1,
+         "; Zarvok\r\n\r\n[main]\r\n; 0 runs, 1 stops\r\nstate= 1\r\n\r\n# "
+         "hotkey\r\nkey=65\r\n\r\n"},
         {"LF file", true, "[main]\nstate=0\nkey=65\n", 1, "[main]\nstate= 1\nkey=65\n"},
         {"CR file", true, "[main]\rstate=0\rkey=65\r", 1, "[main]\rstate= 1\rkey=65\r"},
         {"last line without a line end", true, "[main]\r\nkey=65\r\nstate=0", 1,
@@ -67,30 +72,36 @@ std::vector<WriterRow> WriterRows() {
         {"no state entry, LF", true, "[main]\nkey=65\n", 1, "[main]\nstate= 1\nkey=65\n"},
         {"no state entry, the header last and without a line end", true, "[main]", 1,
          "[main]\r\nstate= 1\r\n"},
-        {"no state entry before the next section", true, "[main]\r\nkey=65\r\n[other]\r\nstate=0\r\n", 1,
+        {"no state entry before the next section", true,
+         "[main]\r\nkey=65\r\n[other]\r\nstate=0\r\n", 1,
          "[main]\r\nstate= 1\r\nkey=65\r\n[other]\r\nstate=0\r\n"},
-        {"no main section", true, "[other]\r\nstate=0\r\n", 1, "[other]\r\nstate=0\r\n[main]\r\nstate= 1\r\n"},
+        {"no main section", true, "[other]\r\nstate=0\r\n", 1,
+         "[other]\r\nstate=0\r\n[main]\r\nstate= 1\r\n"},
         {"no main section, LF, no last line end", true, "[other]\nx=1", 1,
          "[other]\nx=1\n[main]\nstate= 1\n"},
         {"keys before any header", true, "state=0\r\nkey=65\r\n", 1,
          "state=0\r\nkey=65\r\n[main]\r\nstate= 1\r\n"},
         {"missing file", false, "", 1, "[main]\r\nstate= 1\r\n"},
         {"empty file", true, "", 1, "[main]\r\nstate= 1\r\n"},
-        {"[MAIN] and State", true, "[MAIN]\r\nState=0\r\nkey=65\r\n", 1, "[MAIN]\r\nstate= 1\r\nkey=65\r\n"},
+        {"[MAIN] and State", true, "[MAIN]\r\nState=0\r\nkey=65\r\n", 1,
+         "[MAIN]\r\nstate= 1\r\nkey=65\r\n"},
         {"blanks in the header", true, "[ Main ]\r\nstate=0\r\n", 1, "[ Main ]\r\nstate= 1\r\n"},
         {"header with a comment", true, "[main] ; Zarvok\r\nkey=65\r\n", 1,
          "[main] ; Zarvok\r\nstate= 1\r\nkey=65\r\n"},
         {"blanks around the key and the value", true, "[main]\r\n  state  =  0  \r\n", 1,
          "[main]\r\nstate= 1\r\n"},
-        {"tab and Ctrl-Z count as blanks", true, "[main]\r\n\tstate\x1a=0\r\n", 1, "[main]\r\nstate= 1\r\n"},
+        {"tab and Ctrl-Z count as blanks", true, "[main]\r\n\tstate\x1a=0\r\n", 1,
+         "[main]\r\nstate= 1\r\n"},
         {"comment after the value", true, "[main]\r\nstate=0 ; 0 runs, 1 stops\r\n", 1,
          "[main]\r\nstate= 1\r\n"},
-        {"comment glued to the value", true, "[main]\r\nstate=0;off\r\n", 1, "[main]\r\nstate= 1\r\n"},
+        {"comment glued to the value", true, "[main]\r\nstate=0;off\r\n", 1,
+         "[main]\r\nstate= 1\r\n"},
         {"hexadecimal value with a comment", true, "[main]\r\nstate=0x0 # on\r\n", 1,
          "[main]\r\nstate= 1\r\n"},
         {"quoted value", true, "[main]\r\nstate=\"0\"\r\n", 1, "[main]\r\nstate= 1\r\n"},
         {"text glued to the value", true, "[main]\r\nstate=0,off\r\n", 1, "[main]\r\nstate= 1\r\n"},
-        {"empty value", true, "[main]\r\nstate=\r\nstate=0\r\n", 1, "[main]\r\nstate= 1\r\nstate=0\r\n"},
+        {"empty value", true, "[main]\r\nstate=\r\nstate=0\r\n", 1,
+         "[main]\r\nstate= 1\r\nstate=0\r\n"},
         {"state line without an equals sign", true, "[main]\r\nstate\r\nstate=0\r\n", 1,
          "[main]\r\nstate= 1\r\nstate=0\r\n"},
         {"UTF-8 byte-order mark", true, "\xEF\xBB\xBF[main]\r\nstate=0\r\n", 1,
@@ -112,7 +123,8 @@ std::vector<WriterRow> WriterRows() {
          "[main]\r\nstate= 1\r\nstates=0\r\nstate2=0\r\n;state=0\r\n#state=0\r\nmy state=0\r\n"},
         {"no closing bracket: not a header", true, "[main\r\nstate=0\r\n", 1,
          "[main\r\nstate=0\r\n[main]\r\nstate= 1\r\n"},
-        {"a NUL ends a name, as for the reader", true, std::string("[main\0x]\r\nstate\0y=0\r\n", 21), 1,
+        {"a NUL ends a name, as for the reader", true,
+         std::string("[main\0x]\r\nstate\0y=0\r\n", 21), 1,
          std::string("[main\0x]\r\nstate= 1\r\n", 20)},
         {"mixed line ends: added lines end as the first", true, "[other]\nx=1\r\n", 1,
          "[other]\nx=1\r\n[main]\nstate= 1\n"},
@@ -126,7 +138,8 @@ TEST(SettingsWriter, Table) {
     CurrentDirectoryElsewhere elsewhere;
     for (const WriterRow& row : WriterRows()) {
         SCOPED_TRACE(row.name + ": " + Shown(row.before));
-        EXPECT_EQ(Shown(RewriteState(row.before, row.state)), Shown(row.after)) << "rewrite of the bytes";
+        EXPECT_EQ(Shown(RewriteState(row.before, row.state)), Shown(row.after))
+            << "rewrite of the bytes";
 
         PluginFolder folder("write");
         if (row.exists)
@@ -182,8 +195,12 @@ TEST(SettingsWriter, KeepsAHiddenFileHidden) {
 
 namespace {
 
-std::string Content(const std::string& line) { return line.substr(0, line.find_first_of("\r\n")); }
-std::string Ending(const std::string& line) { return line.substr(Content(line).size()); }
+std::string Content(const std::string& line) {
+    return line.substr(0, line.find_first_of("\r\n"));
+}
+std::string Ending(const std::string& line) {
+    return line.substr(Content(line).size());
+}
 
 // Whether `after` is `before` with only the state entry set: one line rewritten in
 // place as exactly that entry (its line ending kept),
@@ -224,7 +241,8 @@ testing::AssertionResult ChangedOnlyTheState(const std::string& before, const st
             return testing::AssertionFailure() << "line " << k << " was added: " << Shown(now[k]);
         for (std::size_t i = k; i < was.size(); ++i)
             if (!same(i, i + 1))
-                return testing::AssertionFailure() << "line " << i << " changed: " << Shown(now[i + 1]);
+                return testing::AssertionFailure()
+                       << "line " << i << " changed: " << Shown(now[i + 1]);
         return testing::AssertionSuccess();
     }
     if (now.size() == was.size() + 2) {
@@ -256,31 +274,43 @@ std::string GenerateSettingsFile(std::mt19937& random) {
             out += chars[static_cast<std::size_t>(pick(static_cast<int>(chars.size())))];
         return out;
     };
-    const char* sections[] = {"main", "MAIN", "Main", "mAiN", "other", "state", "mainx", "xmain",
-                              "ma in", "", "main2", "Settings"};
-    const char* keys[] = {"key", "state", "State", "STATE", "states", "xstate", "state2", "sta te",
-                          "stat", "mode", "volume", ";state", "#state", "[state", "main"};
+    const char* sections[] = {"main",  "MAIN",  "Main",  "mAiN", "other", "state",
+                              "mainx", "xmain", "ma in", "",     "main2", "Settings"};
+    const char* keys[] = {"key",    "state",  "State",  "STATE",  "states",
+                          "xstate", "state2", "sta te", "stat",   "mode",
+                          "volume", ";state", "#state", "[state", "main"};
     auto value = [&]() -> std::string {
         switch (pick(8)) {
-        case 0: return "";
-        case 1: return "0x1F";
-        case 2: return "\"1\"";
-        case 3: return "12abc";
-        case 4: return words(1 + pick(10));
-        default: return std::to_string(pick(400) - 5);
+        case 0:
+            return "";
+        case 1:
+            return "0x1F";
+        case 2:
+            return "\"1\"";
+        case 3:
+            return "12abc";
+        case 4:
+            return words(1 + pick(10));
+        default:
+            return std::to_string(pick(400) - 5);
         }
     };
     auto line = [&]() -> std::string {
         switch (pick(14)) {
-        case 0: return blanks();
-        case 1: return blanks() + (pick(2) ? ";" : "#") + words(pick(30));
+        case 0:
+            return blanks();
+        case 1:
+            return blanks() + (pick(2) ? ";" : "#") + words(pick(30));
         case 2:
         case 3:
             return blanks() + "[" + blanks() + sections[pick(12)] + blanks() + "]" +
                    (pick(4) == 0 ? " ; " + words(pick(10)) : "");
-        case 4: return "[" + std::string(sections[pick(12)]);
-        case 5: return ";" + words(200 + pick(200));
-        case 6: return "note=" + words(200 + pick(200));
+        case 4:
+            return "[" + std::string(sections[pick(12)]);
+        case 5:
+            return ";" + words(200 + pick(200));
+        case 6:
+            return "note=" + words(200 + pick(200));
         default: {
             std::string out = blanks() + keys[pick(15)] + blanks();
             if (pick(8) != 0) {
@@ -329,7 +359,8 @@ TEST(SettingsWriter, GeneratedFilesToggledTwice) {
                 EXPECT_EQ(LinesWithEnds(after).size(), LinesWithEnds(before).size())
                     << "the second toggle must rewrite the entry in place";
             }
-            EXPECT_EQ(ListFolder(folder.dir), (std::vector<std::string>{"Zarvok.asi", "Zarvok.ini"}));
+            EXPECT_EQ(ListFolder(folder.dir),
+                      (std::vector<std::string>{"Zarvok.asi", "Zarvok.ini"}));
             before = after;
         }
     }

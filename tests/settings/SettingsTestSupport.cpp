@@ -120,8 +120,10 @@ CurrentDirectoryElsewhere::CurrentDirectoryElsewhere() : dir(MakeTempDir("cwd"))
 }
 
 CurrentDirectoryElsewhere::~CurrentDirectoryElsewhere() {
-    EXPECT_FALSE(FileExists(dir + "\\Zarvok.ini")) << "a settings file appeared in the current directory";
-    EXPECT_EQ(ListFolder(dir), std::vector<std::string>()) << "the current directory was written to";
+    EXPECT_FALSE(FileExists(dir + "\\Zarvok.ini"))
+        << "a settings file appeared in the current directory";
+    EXPECT_EQ(ListFolder(dir), std::vector<std::string>())
+        << "the current directory was written to";
     SetCurrentDirectoryA(previous_.c_str());
     RemoveTree(dir);
 }

@@ -27,13 +27,13 @@ std::vector<std::string> LinesWithEnds(const std::string& text);
 // A fresh current directory for the test's span, as a game started from another
 // folder has; at the end it must not hold a "Zarvok.ini".
 class CurrentDirectoryElsewhere {
-public:
+  public:
     CurrentDirectoryElsewhere();
     ~CurrentDirectoryElsewhere();
     CurrentDirectoryElsewhere(const CurrentDirectoryElsewhere&) = delete;
     CurrentDirectoryElsewhere& operator=(const CurrentDirectoryElsewhere&) = delete;
     const std::string dir;
 
-private:
+  private:
     std::string previous_;
 };

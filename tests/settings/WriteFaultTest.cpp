@@ -64,8 +64,9 @@ TEST(SettingsWriterFaults, FileHeldOpenSharingNothing) {
 TEST(SettingsWriterFaults, FileHeldOpenForReading) {
     PluginFolder folder("heldread");
     WriteFileBytes(folder.iniPath, Stored);
-    const HANDLE held = CreateFileA(folder.iniPath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE held =
+        CreateFileA(folder.iniPath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     ExpectRefusedAndUntouched(folder.dir);
     CloseHandle(held);
@@ -86,7 +87,7 @@ TEST(SettingsWriterFaults, FolderInPlaceOfTheFile) {
 //   empty-dir/  immutable folder holding only Zarvok.asi
 //   file/       writable folder whose Zarvok.ini is immutable
 class LockedFolders : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         const char* root = std::getenv("ZARVOK_LOCKED_ROOT");
         if (root == nullptr)
@@ -108,7 +109,7 @@ protected:
         return dir;
     }
 
-private:
+  private:
     std::string root_;
     HMODULE module_ = nullptr;
 };
