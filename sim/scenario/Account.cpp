@@ -1,4 +1,5 @@
 #include "sim/scenario/Account.h"
+#include "sim/scenario/TextFormat.h"
 
 #include <algorithm>
 #include <cmath>
@@ -760,24 +761,8 @@ std::string Seconds(double ms) {
     return text;
 }
 
-std::string Num(float v) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.6g", double(v));
-    return text;
-}
-
 std::string Range(uint64_t lo, uint64_t hi) {
     return lo == hi ? std::to_string(lo) : std::to_string(lo) + "-" + std::to_string(hi);
-}
-
-std::string Thousands(uint64_t n) {
-    std::string digits = std::to_string(n), out;
-    for (size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0)
-            out += ',';
-        out += digits[i];
-    }
-    return out;
 }
 
 } // namespace
@@ -895,9 +880,9 @@ void PrintAccount(const Account& a, std::ostream& out) {
         std::string skills = "      ";
         size_t width = 6;
         for (const SkillChange& s : b.skills) {
-            std::string item = s.name + " " + Num(s.before) + "->" + Num(s.after);
+            std::string item = s.name + " " + ShortNumber(s.before) + "->" + ShortNumber(s.after);
             if (s.after != s.expected)
-                item += " (rule: " + Num(s.expected) + ")";
+                item += " (rule: " + ShortNumber(s.expected) + ")";
             if (width + item.size() > 100) {
                 while (!skills.empty() && skills.back() == ' ')
                     skills.pop_back();

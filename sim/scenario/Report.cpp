@@ -1,6 +1,7 @@
 // report.html: one self-contained page (inline SVG and CSS, no scripts, no fonts or
 // anything else from the network) with a map of one sweep and a timeline per actor.
 #include "sim/scenario/Account.h"
+#include "sim/scenario/TextFormat.h"
 
 #include <algorithm>
 #include <cmath>
@@ -54,22 +55,6 @@ std::string F(double v, int decimals = 1) {
 
 std::string Sec(double ms) {
     return F(ms / 1000.0, 3) + " s";
-}
-
-std::string Skill(float v) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.6g", double(v));
-    return text;
-}
-
-std::string Thousands(uint64_t n) {
-    std::string digits = std::to_string(n), out;
-    for (size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0)
-            out += ',';
-        out += digits[i];
-    }
-    return out;
 }
 
 const char* Css = R"CSS(
@@ -732,8 +717,8 @@ void WriteReportHtml(const Scenario& scenario, const Account& a, std::ostream& o
                 << "</td><td class=\"nw\">" << Esc(b.actor) << "</td><td class=\"num\">"
                 << F(b.health, 3) << "</td><td><div class=\"chips\">";
             for (const SkillChange& s : b.skills)
-                out << "<span class=\"chip\">" << Esc(s.name) << " <b>" << Skill(s.before)
-                    << " &#8594; " << Skill(s.after) << "</b></span>";
+                out << "<span class=\"chip\">" << Esc(s.name) << " <b>" << ShortNumber(s.before)
+                    << " &#8594; " << ShortNumber(s.after) << "</b></span>";
             out << "</div></td><td>"
                 << (b.ruleHolds ? "<span class=\"pill ok\">holds</span>"
                                 : "<span class=\"pill bad\">broken</span>")
