@@ -74,8 +74,7 @@ double DurationMs = sim::Forever;
 bool Finishing = false;
 bool StateMayHaveChanged = false;
 
-// Per pass, for the timing and the checks at its end.
-uint64_t PassCalls = 0;
+// Per pass, for the timing at its end.
 bool PassInCombat = false;
 bool PassSwept = false;
 double WallStart = 0, PassWallStart = 0, SleptSeconds = 0;
@@ -90,7 +89,6 @@ void SetUpDefaultWorld(sim::World& world) {
 
 void OnWorldEvent(const sim::Event& event) {
     if (event.kind == sim::EventKind::Call) {
-        ++PassCalls;
         if (event.functionName == "IsInCombat" && (event.result & 0xFF) != 0)
             PassInCombat = true;
         else if (event.functionName == "FindClosestActor")
@@ -148,24 +146,27 @@ void PrintBench() {
         World().SpatialIndexEnabled() ? "true" : "false");
 }
 
+void PrintEngineSummary(sim::World& world) {
+    std::printf("engine: %llu passes, %llu game calls, %llu engine errors\n",
+                static_cast<unsigned long long>(world.passes),
+                static_cast<unsigned long long>(world.CallCount()),
+                static_cast<unsigned long long>(world.ErrorCount()));
+}
+
 [[noreturn]] void Finish() {
     Finishing = true;
     sim::World& world = World();
-    if (!TheScenario) {
+    if (!TheScenario)
         WriteRecord();
-        std::printf("engine: %llu passes, %llu game calls, %llu engine errors\n",
-                    static_cast<unsigned long long>(world.passes),
-                    static_cast<unsigned long long>(world.CallCount()),
-                    static_cast<unsigned long long>(world.ErrorCount()));
-        std::fflush(stdout);
-        ExitProcess(world.ErrorCount() == 0 ? 0 : 3);
+    else {
+        if (sim::PathExists(Folder.strayIniPath))
+            world.RecordNote("stray-settings", "a Zarvok.ini lies in the game's current directory",
+                             1);
+        if (TraceOut.is_open())
+            TraceOut.close();
+        if (MemoryOut != nullptr)
+            std::fclose(MemoryOut);
     }
-    if (sim::PathExists(Folder.strayIniPath))
-        world.RecordNote("stray-settings", "a Zarvok.ini lies in the game's current directory", 1);
-    if (TraceOut.is_open())
-        TraceOut.close();
-    if (MemoryOut != nullptr)
-        std::fclose(MemoryOut);
     if (Analyzer) {
         sim::Account account = Analyzer->Finish();
         account.memorySamples = MemorySamples;
@@ -188,11 +189,9 @@ void PrintBench() {
         sim::PrintAccount(account, text);
         std::fputs(text.str().c_str(), stdout);
     } else
-        std::printf("engine: %llu passes, %llu game calls, %llu engine errors\n",
-                    static_cast<unsigned long long>(world.passes),
-                    static_cast<unsigned long long>(world.CallCount()),
-                    static_cast<unsigned long long>(world.ErrorCount()));
-    if (Opt.bench)
+        PrintEngineSummary(world);
+    // Timings are a scenario's; the plain end-to-end world has none worth printing.
+    if (Opt.bench && TheScenario)
         PrintBench();
     std::fflush(stdout);
     ExitProcess(world.ErrorCount() == 0 ? 0 : 3);
@@ -209,7 +208,6 @@ void EndOfPass(sim::World& world) {
             SweepPasses.Add(spent);
     } else
         QuietPasses.Add(spent);
-    PassCalls = 0;
     PassInCombat = PassSwept = false;
 
     if (MemoryOut != nullptr && Opt.memoryEvery > 0 && world.passes % Opt.memoryEvery == 0) {
