@@ -86,6 +86,17 @@ bool Finite(double v) {
     return std::isfinite(v) && std::fabs(v) < GridLimit;
 }
 
+int64_t CellKey(int64_t ix, int64_t iy) {
+    return (ix << 32) ^ (iy & 0xFFFFFFFF);
+}
+
+double Distance(const Vec3& p, float x, float y, float z) {
+    const double dx = double(p.x) - x;
+    const double dy = double(p.y) - y;
+    const double dz = double(p.z) - z;
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
 void RemoveIndex(std::vector<uint32_t>& cell, uint32_t index) {
     auto it = std::find(cell.begin(), cell.end(), index);
     if (it != cell.end()) {
@@ -103,7 +114,7 @@ int64_t World::GridKey(float x, float y) const {
         return OffGrid;
     const int64_t ix = static_cast<int64_t>(std::floor(double(x) / gridCell_));
     const int64_t iy = static_cast<int64_t>(std::floor(double(y) / gridCell_));
-    return (ix << 32) ^ (iy & 0xFFFFFFFF);
+    return CellKey(ix, iy);
 }
 
 void World::EnableSpatialIndex(double cellSize) {
@@ -155,11 +166,7 @@ uint32_t World::FindClosestActorGrid(float x, float y, float z, float radius) co
     uint32_t bestIndex = std::numeric_limits<uint32_t>::max();
     double bestDistance = std::numeric_limits<double>::infinity();
     auto consider = [&](uint32_t index) {
-        const SimActor& actor = actors_[index];
-        const double dx = double(actor.position.x) - x;
-        const double dy = double(actor.position.y) - y;
-        const double dz = double(actor.position.z) - z;
-        const double distance = std::sqrt(dx * dx + dy * dy + dz * dz);
+        const double distance = Distance(actors_[index].position, x, y, z);
         if (distance <= radius &&
             (distance < bestDistance || (distance == bestDistance && index < bestIndex))) {
             bestIndex = index;
@@ -182,7 +189,7 @@ uint32_t World::FindClosestActorGrid(float x, float y, float z, float radius) co
     } else {
         for (int64_t ix = x0; ix <= x1; ++ix)
             for (int64_t iy = y0; iy <= y1; ++iy) {
-                auto cell = grid_.find((ix << 32) ^ (iy & 0xFFFFFFFF));
+                auto cell = grid_.find(CellKey(ix, iy));
                 if (cell != grid_.end())
                     for (uint32_t index : cell->second)
                         consider(index);
@@ -197,10 +204,7 @@ uint32_t World::FindClosestActorLinear(float x, float y, float z, float radius) 
     uint32_t best = 0;
     double bestDistance = std::numeric_limits<double>::infinity();
     for (const SimActor& actor : actors_) {
-        const double dx = double(actor.position.x) - x;
-        const double dy = double(actor.position.y) - y;
-        const double dz = double(actor.position.z) - z;
-        const double distance = std::sqrt(dx * dx + dy * dy + dz * dz);
+        const double distance = Distance(actor.position, x, y, z);
         if (distance <= radius && distance < bestDistance) {
             best = actor.handle;
             bestDistance = distance;
