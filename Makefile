@@ -4,7 +4,7 @@ PRESET  ?= win32
 JOBS    ?= $(shell nproc)
 WINEENV  = xvfb-run -a scripts/wine-env.sh $(BUILD)/wineprefix
 
-.PHONY: all setup configure build test run bench dist clean
+.PHONY: all setup configure build test run bench dist compare clean
 
 all: build
 
@@ -28,6 +28,11 @@ bench: build
 
 dist: build
 	bash scripts/dist.sh $(BUILD)
+
+# Every bundled scenario and test world played by this build and by REF's (default
+# HEAD): traces byte-identical, accounts and reports equal.
+compare: build
+	$(WINEENV) scripts/compare-runs.sh $(or $(REF),HEAD) $(BUILD)
 
 clean:
 	rm -rf $(BUILD) dist

@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# The safety net for a change that must not change behaviour: plays every bundled
+# scenario and every test world with this checkout's build and with the build of
+# another commit (default: HEAD), and compares what they wrote.
+#   scripts/compare-runs.sh [REF] [BUILD]
+# trace.jsonl must be byte-identical; account.json and report.html must be identical
+# but for the memory figures and the paths of the run (which differ from run to run),
+# unless COMPARE_REPORTS=0. Exits 1 on the first world that differs, after showing how.
+# Runs the programs in the Wine environment itself (scripts/wine-env.sh).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+ref=${1:-HEAD}
+build=${2:-build}
+sha=$(git rev-parse --short=12 "$ref^{commit}")
+base=$build/compare/$sha
+
+if [ ! -x "$base/build/bin/zarvok-sim.exe" ]; then
+  rm -rf "$base/src"
+  git worktree prune
+  mkdir -p "$base"
+  git worktree add --detach "$base/src" "$sha" >/dev/null
+  (cd "$base/src" && cmake --preset win32 -B "$root/$base/build" >/dev/null &&
+    cmake --build "$root/$base/build" -j "$(nproc)" >/dev/null)
+fi
+cmake --build "$build" -j "$(nproc)" >/dev/null
+
+# One world a line: a name, then the arguments after zarvok-sim.exe.
+worlds=$(mktemp)
+trap 'rm -f "$worlds"' EXIT
+for f in sim/scenarios/*.toml $(find tests/sim -name '*.toml' | sort); do
+  echo "$(basename "$f" .toml) $f" >>"$worlds"
+done
+echo "crowd-linear sim/scenarios/crowd.toml --linear-scan --passes 700" >>"$worlds"
+echo "no-scenario --passes 40" >>"$worlds"
+
+run_all() { # BIN OUT
+  while read -r name args; do
+    # shellcheck disable=SC2086
+    wine "$1/bin/zarvok-sim.exe" $args --out "$2/$name" >"$2/$name.stdout" 2>&1 || true
+  done <"$worlds"
+}
+
+normalize() { # FILE: drop what differs between any two runs
+  python3 - "$1" <<'EOF'
+import json, re, sys
+path = sys.argv[1]
+text = open(path, encoding="utf-8", errors="replace").read()
+if path.endswith(".json"):
+    data = json.loads(text)
+    data.pop("memory", None)
+    data.pop("files", None)
+    print(json.dumps(data, indent=1, sort_keys=True))
+else:
+    text = re.sub(r"Z:\\[^<\"&]*", "PATH", text)
+    text = re.sub(r"[0-9.,]+ (KiB|MiB|GiB|bytes)", "MEM", text)
+    print(text)
+EOF
+}
+
+out=$(mktemp -d)
+mkdir -p "$out/old" "$out/new"
+run_all "$base/build" "$out/old"
+run_all "$build" "$out/new"
+
+status=0
+while read -r name _; do
+  for file in trace.jsonl account.json report.html; do
+    old=$out/old/$name/$file
+    new=$out/new/$name/$file
+    [ -e "$old" ] || [ -e "$new" ] || continue
+    if [ "$file" = trace.jsonl ]; then
+      if ! cmp -s "$old" "$new"; then
+        echo "compare-runs: $name: trace.jsonl differs:"
+        cmp "$old" "$new" | head -1 || true
+        diff <(sed -n "$(cmp "$old" "$new" | awk '{print $NF}'),+2p" "$old") \
+          <(sed -n "$(cmp "$old" "$new" | awk '{print $NF}'),+2p" "$new") || true
+        status=1
+      fi
+    elif [ "${COMPARE_REPORTS:-1}" = 1 ]; then
+      if ! diff -q <(normalize "$old") <(normalize "$new") >/dev/null; then
+        echo "compare-runs: $name: $file differs:"
+        diff <(normalize "$old") <(normalize "$new") | head -20 || true
+        status=1
+      fi
+    fi
+  done
+  if ! diff -q <(grep -v 'MiB\|Z:\\' "$out/old/$name.stdout") \
+    <(grep -v 'MiB\|Z:\\' "$out/new/$name.stdout") >/dev/null; then
+    echo "compare-runs: $name: the printed account differs:"
+    diff <(grep -v 'MiB\|Z:\\' "$out/old/$name.stdout") \
+      <(grep -v 'MiB\|Z:\\' "$out/new/$name.stdout") | head -20 || true
+    status=1
+  fi
+done <"$worlds"
+rm -rf "$out"
+if [ $status = 0 ]; then
+  echo "compare-runs: $(wc -l <"$worlds") worlds play the same as $sha"
+fi
+exit $status
