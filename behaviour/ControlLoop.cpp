@@ -6,16 +6,13 @@
 #include "behaviour/SkillBoost.h"
 
 #include "native/NativeCall.h"
-#include "plugin/EngineApi.h"
+#include "engine/EngineApi.h"
 #include "settings/Settings.h"
 
 uint32_t ActorRoster[RosterSize] = {};
 uint8_t HotkeyCode = 0;
 
 namespace {
-
-const char SettingsFile[] = "Zarvok.ini";
-const char SettingsSection[] = "main";
 
 constexpr int32_t StateOn = 0;
 constexpr int32_t StateOff = 1;
@@ -24,13 +21,13 @@ constexpr uint32_t ExamineWaitMs = 500;
 constexpr uint32_t PassEndWaitMs = 0;
 
 int32_t ReadState() {
-    return IniReadInt(SettingsFile, SettingsSection, "state", 0);
+    return IniReadInt(SettingsFileName, SettingsSection, StateKey, 0);
 }
 
 } // namespace
 
 void ReadHotkey() {
-    HotkeyCode = static_cast<uint8_t>(IniReadInt(SettingsFile, SettingsSection, "key", 0) & 0xFF);
+    HotkeyCode = static_cast<uint8_t>(IniReadInt(SettingsFileName, SettingsSection, HotkeyKey, 0) & 0xFF);
 }
 
 int32_t ToggledState(int32_t state) {

@@ -1,7 +1,7 @@
 #include "native/HostString.h"
 #include "native/NativeCall.h"
 
-#include "plugin/EngineApi.h"
+#include "engine/EngineApi.h"
 
 float GetActorValueByName(uint32_t actor, const char* name) {
     const uint32_t handle = EngineApi.BSString_Create(name);

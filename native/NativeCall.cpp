@@ -1,6 +1,6 @@
 #include "native/NativeCall.h"
 
-#include "plugin/EngineApi.h"
+#include "engine/EngineApi.h"
 
 #include <cstring>
 

@@ -1,8 +1,8 @@
-#include "native/FormatText.h"
+#include "engine/FormatText.h"
 #include "native/HostString.h"
 #include "native/NativeCall.h"
 
-#include "plugin/EngineApi.h"
+#include "engine/EngineApi.h"
 
 #include <windows.h>
 

@@ -1,8 +1,8 @@
 // Process attach: bind to the engine library, or tell the player and end the game.
 #include "plugin/PluginEntry.h"
-#include "plugin/EngineApi.h"
+#include "engine/EngineApi.h"
 
-#include "native/FormatText.h"
+#include "engine/FormatText.h"
 
 #include <windows.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "plugin/EngineInterface.h"
+#include "engine/EngineInterface.h"
 
 // Returns only once the engine is bound and the plugin registered.
 void BindEngine(ModuleHandle module);

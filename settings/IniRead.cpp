@@ -1,4 +1,4 @@
-#include "plugin/EngineApi.h"
+#include "engine/EngineApi.h"
 #include "settings/Settings.h"
 #include "settings/SettingsPath.h"
 

@@ -4,6 +4,13 @@
 #include <cstdint>
 #include <string>
 
+// The file, its one section and its two keys; everything in the plugin that reads or
+// writes the settings names them from here.
+constexpr const char* SettingsFileName = "Zarvok.ini";
+constexpr const char* SettingsSection = "main";
+constexpr const char* StateKey = "state";
+constexpr const char* HotkeyKey = "key";
+
 // The key's value in that section of the named file in the plugin module's
 // directory, or defaultValue where the file, the section or the key is absent.
 int32_t IniReadInt(const char* fileName, const char* section, const char* key,

@@ -4,9 +4,6 @@
 #include <cstdint>
 #include <string>
 
-// The file that the state writer stores into and the control loop reads.
-constexpr const char* SettingsFileName = "Zarvok.ini";
-
 // The full path of fileName in the directory of the module at modulePath; empty
 // when modulePath names no directory, since a bare name would be resolved against
 // the Windows or the current directory, not the plugin's.

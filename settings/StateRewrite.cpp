@@ -1,4 +1,5 @@
 #include "settings/StateRewrite.h"
+#include "settings/Settings.h"
 
 namespace {
 
@@ -83,6 +84,10 @@ std::size_t LineEndLength(const std::u16string& text, std::size_t at) {
     return text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n' ? 2 : 1;
 }
 
+std::u16string Widen(const std::string& ascii) {
+    return std::u16string(ascii.begin(), ascii.end());
+}
+
 // Added lines end as the file's first line does; Windows' own CR LF for a file
 // that has no line end yet.
 std::u16string FileLineEnd(const std::u16string& text) {
@@ -100,9 +105,7 @@ std::string RewriteState(const std::string& fileBytes, int32_t state) {
     std::u16string text = Decode(fileBytes, markSize, encoding);
     const std::u16string lineEnd = FileLineEnd(text);
 
-    std::u16string entry = u"state= ";
-    for (const char c : std::to_string(state))
-        entry += static_cast<char16_t>(c);
+    const std::u16string entry = Widen(std::string(StateKey) + "= " + std::to_string(state));
 
     // Walk the lines as the profile reader does: a line ends at CR or LF, blank
     // lines are nothing, a line whose first non-blank is '[' and that holds a later
@@ -140,7 +143,7 @@ std::string RewriteState(const std::string& fileBytes, int32_t state) {
                     ++nameBegin;
                 while (nameEnd > nameBegin && IsBlank(text[nameEnd - 1]))
                     --nameEnd;
-                if (NameIs(text, nameBegin, nameEnd, "main")) {
+                if (NameIs(text, nameBegin, nameEnd, SettingsSection)) {
                     inMain = true;
                     afterHeader = next;
                 }
@@ -159,7 +162,7 @@ std::string RewriteState(const std::string& fileBytes, int32_t state) {
         // A "state" line without '=' is still the entry the reader finds first. The
         // whole line becomes the entry: text after the old value would be read as
         // part of the new one.
-        if (NameIs(text, begin, keyEnd, "state")) {
+        if (NameIs(text, begin, keyEnd, StateKey)) {
             text.replace(lineStart, lineStop - lineStart, entry);
             stored = true;
         }
@@ -172,7 +175,7 @@ std::string RewriteState(const std::string& fileBytes, int32_t state) {
         if (at == text.size() && !text.empty() && !IsLineBreak(text.back()))
             added = lineEnd;
         if (afterHeader == std::u16string::npos)
-            added += u"[main]" + lineEnd;
+            added += Widen(std::string("[") + SettingsSection + "]") + lineEnd;
         added += entry + lineEnd;
         text.insert(at, added);
     }

@@ -3,7 +3,7 @@
 //
 // Without a scenario the world is a player and one wounded bandit, and the run ends
 // after --passes passes (10 by default), leaving only the trace.
-#include "plugin/EngineInterface.h"
+#include "engine/EngineInterface.h"
 #include "sim/engine/SimEngineControl.h"
 #include "sim/scenario/Account.h"
 #include "sim/scenario/GameFolder.h"

@@ -6,7 +6,7 @@
 // beside the scenario's Zarvok.ini and loaded from there, while the process's current
 // directory is the game's folder, not the plugin's. --replay plays a recorded trace's
 // calls straight into the engine instead of loading the plugin.
-#include "plugin/EngineInterface.h"
+#include "engine/EngineInterface.h"
 #include "sim/engine/SimEngineControl.h"
 
 #include <nlohmann/json.hpp>

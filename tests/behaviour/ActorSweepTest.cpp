@@ -3,7 +3,7 @@
 #include "behaviour/ActorSweep.h"
 #include "behaviour/CombatWindow.h"
 #include "behaviour/ControlLoop.h"
-#include "sim/world/InProcessEngine.h"
+#include "tests/support/InProcessEngine.h"
 #include "sim/world/World.h"
 #include "tests/behaviour/BehaviourTestSupport.h"
 

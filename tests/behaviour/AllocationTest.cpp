@@ -7,9 +7,9 @@
 #include "behaviour/CombatWindow.h"
 #include "behaviour/ControlLoop.h"
 #include "behaviour/SkillBoost.h"
-#include "plugin/EngineApi.h"
+#include "engine/EngineApi.h"
 #include "settings/Settings.h"
-#include "sim/world/InProcessEngine.h"
+#include "tests/support/InProcessEngine.h"
 #include "sim/world/World.h"
 #include "tests/behaviour/BehaviourTestSupport.h"
 

@@ -4,7 +4,7 @@
 #include "behaviour/ActorSweep.h"
 #include "behaviour/CombatWindow.h"
 #include "behaviour/SkillBoost.h"
-#include "plugin/EngineApi.h"
+#include "engine/EngineApi.h"
 #include "tests/behaviour/LoopFixture.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "behaviour/ControlLoop.h"
-#include "sim/world/InProcessEngine.h"
+#include "tests/support/InProcessEngine.h"
 #include "sim/world/World.h"
 #include "tests/behaviour/BehaviourTestSupport.h"
 #include "tests/support/PluginFolder.h"

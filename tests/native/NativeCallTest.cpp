@@ -1,8 +1,8 @@
 // The call shapes, host-string arguments and notifications, against the simulated
 // game as an in-process engine that records every cell the plugin sends.
 #include "native/NativeCall.h"
-#include "native/FormatText.h"
-#include "sim/world/InProcessEngine.h"
+#include "engine/FormatText.h"
+#include "tests/support/InProcessEngine.h"
 #include "sim/world/World.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // The settings reader against Wine's real GetModuleFileNameA and GetPrivateProfileIntA.
-#include "plugin/EngineApi.h"
+#include "engine/EngineApi.h"
 #include "settings/Settings.h"
 #include "settings/SettingsPath.h"
 #include "tests/settings/SettingsTestSupport.h"

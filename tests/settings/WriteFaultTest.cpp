@@ -1,6 +1,6 @@
 // The state writer when the file cannot be replaced: it reports that the state was
 // not stored, the old file keeps every byte, and no temporary file stays behind.
-#include "plugin/EngineApi.h"
+#include "engine/EngineApi.h"
 #include "settings/Settings.h"
 #include "tests/settings/SettingsTestSupport.h"
 #include "tests/support/PluginFolder.h"

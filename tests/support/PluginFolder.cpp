@@ -1,6 +1,6 @@
 #include "tests/support/PluginFolder.h"
 
-#include "plugin/EngineApi.h"
+#include "engine/EngineApi.h"
 #include "tests/support/TestPaths.h"
 
 #include <windows.h>

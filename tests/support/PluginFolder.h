@@ -3,7 +3,7 @@
 // the settings code finds "Zarvok.ini" in that directory.
 #pragma once
 
-#include "plugin/EngineInterface.h"
+#include "engine/EngineInterface.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
-#include "sim/world/InProcessEngine.h"
+#include "tests/support/InProcessEngine.h"
 
-#include "plugin/EngineApi.h"
+#include "engine/EngineApi.h"
 
 namespace sim {
 namespace {

@@ -1,4 +1,4 @@
-#include "native/FormatText.h"
+#include "engine/FormatText.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "plugin/EngineApi.h"
+#include "engine/EngineApi.h"
 
 const char* const EngineEntryNames[EngineEntryCount] = {
     "Nativecall",

@@ -2,7 +2,7 @@
 // attach, read-only afterwards.
 #pragma once
 
-#include "plugin/EngineInterface.h"
+#include "engine/EngineInterface.h"
 
 extern ModuleHandle PluginModule;
 extern EngineApiTable EngineApi;
