@@ -18,7 +18,7 @@ build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 test: build
-	$(WINEENV) ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 900
+	$(WINEENV) ctest --preset $(PRESET) --test-dir $(BUILD) -j $(JOBS)
 
 run: build
 	$(WINEENV) wine $(BUILD)/bin/zarvok-sim.exe sim/scenarios/default.toml --out $(BUILD)/run

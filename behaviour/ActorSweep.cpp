@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-uint32_t RosterCursor = 1;
+uint32_t RosterCursor = RosterCursorAtLoad;
 
 void ClearRoster(uint32_t (&roster)[RosterSize]) {
     for (uint32_t& cell : roster)

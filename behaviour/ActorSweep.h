@@ -13,6 +13,7 @@ constexpr float SweepDistance = 1800.0f;
 
 // The cell the next listing writes; carries over across passes and combats.
 extern uint32_t RosterCursor;
+constexpr uint32_t RosterCursorAtLoad = 1;
 
 void ClearRoster(uint32_t (&roster)[RosterSize]);
 

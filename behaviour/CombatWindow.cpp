@@ -2,9 +2,9 @@
 
 #include "native/NativeCall.h"
 
-int32_t NeedCombatStart = 1;
-int32_t SweepEnabled = 1;
-float CombatStartTime = 0.0f;
+int32_t NeedCombatStart = NeedCombatStartAtLoad;
+int32_t SweepEnabled = SweepEnabledAtLoad;
+float CombatStartTime = CombatStartTimeAtLoad;
 
 bool CombatWindowExpired(float now, float start) {
     return static_cast<double>(now) - static_cast<double>(start) > 45.0;

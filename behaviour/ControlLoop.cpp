@@ -10,7 +10,7 @@
 #include "settings/Settings.h"
 
 uint32_t ActorRoster[RosterSize] = {};
-uint8_t HotkeyCode = 0;
+uint8_t HotkeyCode = HotkeyCodeAtLoad;
 
 namespace {
 

@@ -11,6 +11,8 @@ extern uint32_t ActorRoster[RosterSize];
 
 // The key that switches the behaviour: the low 8 bits of the setting "key".
 extern uint8_t HotkeyCode;
+// Until "key" is read: no key.
+constexpr uint8_t HotkeyCodeAtLoad = 0;
 
 // Reads "key" once; a later change waits for the next start of the plugin.
 void ReadHotkey();

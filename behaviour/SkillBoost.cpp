@@ -2,9 +2,9 @@
 
 #include "native/NativeCall.h"
 
-int32_t NeedHealthBaseline = 1;
-float LastHealthPct = 0.0f;
-float CurHealthPct = 0.0f;
+int32_t NeedHealthBaseline = NeedHealthBaselineAtLoad;
+float LastHealthPct = LastHealthPctAtLoad;
+float CurHealthPct = CurHealthPctAtLoad;
 float CombatSkillValues[CombatSkillCount] = {};
 
 const char* const CombatSkillNames[CombatSkillCount] = {

@@ -16,6 +16,9 @@ extern float LastHealthPct;
 extern float CurHealthPct;
 // Skill values of the actor being boosted, in boost order.
 extern float CombatSkillValues[CombatSkillCount];
+constexpr int32_t NeedHealthBaselineAtLoad = 1;
+constexpr float LastHealthPctAtLoad = 0.0f;
+constexpr float CurHealthPctAtLoad = 0.0f;
 
 // Actor-value names in boost order, and the rows in the order they are read.
 extern const char* const CombatSkillNames[CombatSkillCount];

@@ -8,18 +8,18 @@
 #include <cmath>
 
 void ResetBehaviourState() {
-    NeedCombatStart = 1;
-    SweepEnabled = 1;
-    CombatStartTime = 0.0f;
-    RosterCursor = 1;
+    NeedCombatStart = NeedCombatStartAtLoad;
+    SweepEnabled = SweepEnabledAtLoad;
+    CombatStartTime = CombatStartTimeAtLoad;
+    RosterCursor = RosterCursorAtLoad;
     for (uint32_t& cell : ActorRoster)
         cell = 0;
-    NeedHealthBaseline = 1;
-    LastHealthPct = 0.0f;
-    CurHealthPct = 0.0f;
+    NeedHealthBaseline = NeedHealthBaselineAtLoad;
+    LastHealthPct = LastHealthPctAtLoad;
+    CurHealthPct = CurHealthPctAtLoad;
     for (float& value : CombatSkillValues)
         value = 0.0f;
-    HotkeyCode = 0;
+    HotkeyCode = HotkeyCodeAtLoad;
 }
 
 std::string CallName(const sim::Event& event) {

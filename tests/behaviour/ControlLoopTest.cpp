@@ -435,35 +435,41 @@ TEST_F(LoopTest, CombatWindowOverPasses) {
     }
 }
 
-struct StopRun {};
 sim::World* RunWorld = nullptr;
 WaitMsFn ForwardWait = nullptr;
 uint64_t StopAfterPasses = 0;
 
-// Ends the endless loop from inside the engine once enough passes are done.
+// Ends the script thread from inside the engine once enough passes are done, as an
+// engine does at the game's end: the endless loop is never unwound.
 void __cdecl WaitThenStop(uint32_t ms) {
     ForwardWait(ms);
     if (RunWorld->passes >= StopAfterPasses)
-        throw StopRun{};
+        ExitThread(0);
+}
+
+// The engine's script thread: its own keyboard state, then main.
+DWORD WINAPI ScriptThread(LPVOID) {
+    SetKeys({65});
+    PluginMain();
+    return 1; // never reached
 }
 
 TEST_F(LoopTest, MainReadsTheKeyOnceThenRunsPasses) {
     WriteIni("[main]\r\nstate= 0\r\nkey=321\r\n");
-    SetKeys({65});
     // During the second pass's toggle wait, after that toggle wrote 0.
     world.At(600, [&](sim::World&) { WriteIni("[main]\r\nstate= 0\r\nkey=66\r\n"); });
     RunWorld = &world;
     ForwardWait = EngineApi.WaitMs;
     StopAfterPasses = 3;
     EngineApi.WaitMs = WaitThenStop;
-    bool stopped = false;
-    try {
-        PluginMain();
-    } catch (const StopRun&) {
-        stopped = true;
-    }
+    const HANDLE thread = CreateThread(nullptr, 0, ScriptThread, nullptr, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    ASSERT_EQ(WaitForSingleObject(thread, 30000), WAIT_OBJECT_0);
+    DWORD exitCode = 1;
+    GetExitCodeThread(thread, &exitCode);
+    CloseHandle(thread);
     EngineApi.WaitMs = ForwardWait;
-    ASSERT_TRUE(stopped);
+    EXPECT_EQ(exitCode, 0u) << "main ended only by the engine";
     EXPECT_EQ(HotkeyCode, 65) << "\"key\" 321 polls virtual key 65";
     // The edit to key 66 changes nothing: "key" is read at the start only.
     EXPECT_EQ(Notices(world), (std::vector<std::string>{Off, On, Off}));
