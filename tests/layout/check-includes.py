@@ -1,0 +1,147 @@
+#!/usr/bin/env python3
+"""Holds the layering to the build: every #include of every source file against the
+directions the code may depend in.
+
+    check-includes.py SOURCE_ROOT     checks the tree; one line per wrong include
+    check-includes.py --self-test     shows that each kind of wrong include is caught
+
+Exit 0 when every include goes an allowed way, 1 otherwise.
+"""
+import os
+import re
+import sys
+import tempfile
+
+# Folder -> the folders its files may include from, besides their own. The product is
+# a stack: engine/ at the bottom, plugin/ at the top; nothing includes plugin/.
+MAY_INCLUDE = {
+    "engine": [],
+    "native": ["engine"],
+    "settings": ["engine"],
+    "behaviour": ["engine", "native", "settings"],
+    "plugin": ["engine", "native", "settings", "behaviour"],
+    "sim": ["engine"],
+    "tests": ["engine", "native", "settings", "behaviour", "sim", "tests"],
+}
+
+# The files that talk to the platform: the only ones outside tests/ that include a
+# Win32 header.
+PLATFORM_FILES = {
+    "plugin/PluginEntry.cpp",
+    "native/PrintNote.cpp",
+    "settings/IniRead.cpp",
+    "settings/IniWrite.cpp",
+    "behaviour/KeyState.cpp",
+    "sim/world/WorldKeys.cpp",
+    "sim/engine/ScriptDragon.cpp",
+    "sim/scenario/GameFolder.cpp",
+    "sim/host/Host.cpp",
+}
+WIN32_HEADERS = {"windows.h", "psapi.h", "winbase.h", "winuser.h", "windef.h", "winnt.h"}
+
+SOURCE_ENDINGS = (".cpp", ".h", ".hpp", ".cc")
+SKIPPED_TOP = {"build", "dist", ".git"}
+INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
+
+
+def owner(path):
+    """The folder a path belongs to for the rules: its first component."""
+    return path.split("/", 1)[0]
+
+
+def source_files(root):
+    for folder, dirs, files in os.walk(root):
+        rel = os.path.relpath(folder, root).replace(os.sep, "/")
+        if rel == ".":
+            dirs[:] = [d for d in dirs if d not in SKIPPED_TOP and not d.startswith("build")]
+            continue
+        for name in sorted(files):
+            if name.endswith(SOURCE_ENDINGS):
+                yield f"{rel}/{name}"
+
+
+def problems(root):
+    found = []
+    for path in source_files(root):
+        top = owner(path)
+        if top not in MAY_INCLUDE:
+            continue
+        with open(os.path.join(root, path), encoding="utf-8", errors="replace") as f:
+            for number, line in enumerate(f, 1):
+                m = INCLUDE.match(line)
+                if not m:
+                    continue
+                quote, target = m.groups()
+                where = f"{path}:{number}"
+                if quote == "<":
+                    if target.lower() in WIN32_HEADERS and top != "tests" and path not in PLATFORM_FILES:
+                        found.append(f"{where}: includes <{target}> but is not one of the platform files")
+                    continue
+                to = owner(target)
+                if to == "plugin" and top != "plugin":
+                    found.append(f"{where}: includes {target}: nothing includes plugin/")
+                elif to != top and to in MAY_INCLUDE and to not in MAY_INCLUDE[top]:
+                    found.append(f"{where}: includes {target}: {top}/ may not depend on {to}/")
+    return found
+
+
+def self_test():
+    """Each row: a file and a line that must be refused, with a word of the reason."""
+    rows = [
+        ("native/Bad.cpp", '#include "behaviour/ControlLoop.h"', "native/ may not depend on behaviour/"),
+        ("engine/Bad.cpp", '#include "settings/Settings.h"', "engine/ may not depend on settings/"),
+        ("behaviour/Bad.cpp", '#include "plugin/PluginEntry.h"', "nothing includes plugin/"),
+        ("settings/Bad.cpp", '#include "sim/world/World.h"', "settings/ may not depend on sim/"),
+        ("behaviour/Bad.cpp", '#include "tests/support/TestPaths.h"', "may not depend on tests/"),
+        ("native/NativeCall.cpp", "#include <windows.h>", "not one of the platform files"),
+        ("sim/Bad.cpp", '#  include "plugin/PluginEntry.h"', "nothing includes plugin/"),
+    ]
+    good = [
+        ("behaviour/Good.cpp", '#include "native/NativeCall.h"'),
+        ("tests/Good.cpp", "#include <windows.h>"),
+        ("settings/IniWrite.cpp", "#include <windows.h>"),
+        ("plugin/Good.cpp", '#include "behaviour/ControlLoop.h"'),
+    ]
+    failures = 0
+    for path, line, reason in rows:
+        with tempfile.TemporaryDirectory() as root:
+            write(root, path, line)
+            got = problems(root)
+            if len(got) != 1 or reason not in got[0]:
+                print(f"self-test: {path} with {line!r}: expected one refusal naming '{reason}', got {got}")
+                failures += 1
+    with tempfile.TemporaryDirectory() as root:
+        for path, line in good:
+            write(root, path, line)
+        got = problems(root)
+        if got:
+            print(f"self-test: allowed includes refused: {got}")
+            failures += 1
+    if failures == 0:
+        print(f"self-test: {len(rows)} wrong includes refused, {len(good)} allowed ones kept")
+    return 1 if failures else 0
+
+
+def write(root, path, line):
+    full = os.path.join(root, path)
+    os.makedirs(os.path.dirname(full), exist_ok=True)
+    with open(full, "w") as f:
+        f.write(f"// fixture\n{line}\n")
+
+
+def main():
+    if sys.argv[1:] == ["--self-test"]:
+        return self_test()
+    if len(sys.argv) != 2:
+        print(__doc__, file=sys.stderr)
+        return 2
+    found = problems(sys.argv[1])
+    for p in found:
+        print(p)
+    if not found:
+        print("every include goes an allowed way")
+    return 1 if found else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
