@@ -1,3 +1,4 @@
+#include "settings/ReadBack.h"
 #include "settings/Settings.h"
 #include "settings/SettingsPath.h"
 #include "settings/StateRewrite.h"
@@ -53,6 +54,11 @@ int32_t WriteNewFile(const std::string& path, const std::string& bytes, DWORD at
 
 } // namespace
 
+void GetAnsiLeadBytes(LeadByteTable& leadBytes) {
+    for (int32_t byte = 0; byte < 256; ++byte)
+        leadBytes[byte] = IsDBCSLeadByteEx(CP_ACP, static_cast<BYTE>(byte)) ? 1 : 0;
+}
+
 int32_t IniWriteState(int32_t state) {
     // The file the reader reads; a module path with no folder leaves nowhere to write.
     const std::string path = SettingsFilePath(PluginModulePath(), SettingsFileName);
@@ -74,15 +80,23 @@ int32_t IniWriteState(int32_t state) {
                 current & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE);
     }
 
-    const std::string content = RewriteState(old, state);
+    LeadByteTable leadBytes;
+    GetAnsiLeadBytes(leadBytes);
+    const std::string content = RewriteState(old, state, leadBytes);
+    // Stored only if the reader reads it: where the reader and the rewrite disagree
+    // (Windows' reader and Wine's differ on some files), the player is told so.
     if (exists && content == old)
-        return 1;
+        return ReadBackState(path) == state ? 1 : 0;
 
     // Written aside and renamed over the old file, so that a failure or a crash at
     // any point leaves either the old file or the new one, never a part of either.
     const std::string temporary = path + ".tmp";
     if (!WriteNewFile(temporary, content, attributes))
         return 0;
+    if (ReadBackState(temporary) != state) {
+        DeleteFileA(temporary.c_str());
+        return 0;
+    }
     // With no file before, one that appeared meanwhile is not ours to replace.
     const DWORD flags = MOVEFILE_WRITE_THROUGH | (exists ? MOVEFILE_REPLACE_EXISTING : 0);
     if (!MoveFileExA(temporary.c_str(), path.c_str(), flags)) {

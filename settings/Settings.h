@@ -11,6 +11,9 @@ constexpr const char* SettingsSection = "main";
 constexpr const char* StateKey = "state";
 constexpr const char* HotkeyKey = "key";
 
+// What the control loop reads as the state where the file holds none: on.
+constexpr int32_t StateWhenAbsent = 0;
+
 // The key's value in that section of the named file in the plugin module's
 // directory, or defaultValue where the file, the section or the key is absent.
 int32_t IniReadInt(const char* fileName, const char* section, const char* key,
@@ -19,6 +22,7 @@ int32_t IniReadInt(const char* fileName, const char* section, const char* key,
 // The path up to and including its last backslash; empty when it has none.
 std::string GetPluginDirectory(const std::string& modulePath);
 
-// Stores the on/off state in the settings file that IniReadInt reads.
-// Returns 1 when the state was stored, 0 when the file was left as it was.
+// Stores the on/off state in the settings file that IniReadInt reads. Returns 1 only
+// when the platform's reader reads `state` from the file afterwards; 0 when the file
+// was left as it was.
 int32_t IniWriteState(int32_t state);

@@ -30,10 +30,16 @@ int32_t Read(const char* key, int32_t defaultValue = 0) {
 
 } // namespace
 
-TEST(ShippedSettings, HasTheLayoutEveryVersionOfThePluginReads) {
+// A comment line first: an editor that saves the file with a byte-order mark puts it
+// before that line, where Windows' reader, which does not skip the mark, loses only
+// the comment and still finds [main] on the next line.
+TEST(ShippedSettings, BeginsWithACommentLineThenMainWithStateOn) {
     const std::string ini = ShippedIni();
     ASSERT_FALSE(ini.empty()) << "no Zarvok.ini unpacked in " ZARVOK_UNPACKED_DIR;
-    EXPECT_EQ(ini.rfind("[main]\r\nstate= 0\r\n", 0), 0u) << ini;
+    const std::string::size_type firstLineEnd = ini.find("\r\n");
+    ASSERT_NE(firstLineEnd, std::string::npos) << ini;
+    EXPECT_EQ(ini[0], ';') << ini;
+    EXPECT_EQ(ini.find("[main]\r\nstate= 0\r\n"), firstLineEnd + 2) << ini;
     EXPECT_NE(ini.find("\r\nkey= " + std::to_string(DocumentedHotkey) + "\r\n"), std::string::npos)
         << ini;
 }

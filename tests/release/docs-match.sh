@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The player's README.txt documents what the shipped files do: the default hotkey of
-# the shipped Zarvok.ini, and every text that Zarvok.asi shows, each as the built
-# plugin holds it.
+# The player's README.txt documents what the shipped files do: the first line and the
+# default hotkey of the shipped Zarvok.ini, and every text that Zarvok.asi shows, each
+# as the built plugin holds it.
 #   tests/release/docs-match.sh UNPACKED_DIR
 set -euo pipefail
 
@@ -12,6 +12,8 @@ asi=$dir/Zarvok.asi
 fail() { echo "FAIL: $*" >&2; exit 1; }
 text=$(tr -d '\r' <"$readme")
 
+first_line=$(head -n 1 "$ini" | tr -d '\r')
+grep -qxF "    $first_line" <<<"$text" || fail "README.txt does not show the shipped first line '$first_line'"
 key_line=$(tr -d '\r' <"$ini" | grep -E '^key=' ) || fail "Zarvok.ini has no key line"
 code=$(sed -E 's/^key= *//' <<<"$key_line")
 grep -qF "$key_line" <<<"$text" || fail "README.txt does not show the shipped line '$key_line'"

@@ -3,142 +3,30 @@
 #include "engine/EngineApi.h"
 #include "settings/Settings.h"
 #include "settings/StateRewrite.h"
+#include "tests/settings/GeneratedFiles.h"
 #include "tests/settings/SettingsTestSupport.h"
+#include "tests/settings/WriterRows.h"
 #include "tests/support/PluginFolder.h"
 #include "tests/support/TestPaths.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
 
-namespace {
-
-struct WriterRow {
-    std::string name;
-    bool exists; // false: no file before the write
-    std::string before;
-    int32_t state;
-    std::string after;
-};
-
-std::string Utf16(const std::string& ascii, bool littleEndian) {
-    std::string out = littleEndian ? "\xFF\xFE" : "\xFE\xFF";
-    for (const char c : ascii)
-        out += littleEndian ? std::string{c, '\0'} : std::string{'\0', c};
-    return out;
-}
-
-std::vector<WriterRow> WriterRows() {
-    const std::string longText(298, 'x');
-    std::string longFileBefore = "[main]\r\n";
-    for (int i = 1; i < 250; ++i)
-        longFileBefore +=
-            i == 230 ? "state=0\r\n" : "k" + std::to_string(i) + "=" + std::to_string(i) + "\r\n";
-    std::string paddedLines;
-    for (int i = 0; i < 196; ++i)
-        paddedLines += "\r\n";
-    std::string longFileAfter = longFileBefore;
-    longFileAfter.replace(longFileAfter.find("state=0"), 7, "state= 1");
-
-    return {
-        {"stored layout", true, "[main]\r\nstate= 0\r\nkey=65\r\n", 1,
-         "[main]\r\nstate= 1\r\nkey=65\r\n"},
-        {"stored layout, back on", true, "[main]\r\nstate= 1\r\nkey=65\r\n", 0,
-         "[main]\r\nstate= 0\r\nkey=65\r\n"},
-        {"199 lines, as stored files were padded", true,
-         "[main]\r\nstate= 1\r\nkey=65\r\n" + paddedLines, 0,
-         "[main]\r\nstate= 0\r\nkey=65\r\n" + paddedLines},
-        {"the state it already holds", true, "[main]\r\nstate= 1\r\nkey=65\r\n", 1,
-         "[main]\r\nstate= 1\r\nkey=65\r\n"},
-        {"comments and blank lines", true,
-         "; Zarvok\r\n\r\n[main]\r\n; 0 runs, 1 stops\r\nstate=0\r\n\r\n# hotkey\r\nkey=65\r\n\r\n",
-         1,
-         "; Zarvok\r\n\r\n[main]\r\n; 0 runs, 1 stops\r\nstate= 1\r\n\r\n# "
-         "hotkey\r\nkey=65\r\n\r\n"},
-        {"LF file", true, "[main]\nstate=0\nkey=65\n", 1, "[main]\nstate= 1\nkey=65\n"},
-        {"CR file", true, "[main]\rstate=0\rkey=65\r", 1, "[main]\rstate= 1\rkey=65\r"},
-        {"last line without a line end", true, "[main]\r\nkey=65\r\nstate=0", 1,
-         "[main]\r\nkey=65\r\nstate= 1"},
-        {"key line before the state line", true, "[main]\r\nkey=65\r\nstate=0\r\n", 1,
-         "[main]\r\nkey=65\r\nstate= 1\r\n"},
-        {"300-character lines", true,
-         "[main]\r\n; " + longText + "\r\nstate=0\r\nnote=" + longText + "x\r\n", 1,
-         "[main]\r\n; " + longText + "\r\nstate= 1\r\nnote=" + longText + "x\r\n"},
-        {"250-line file, state on line 230", true, longFileBefore, 1, longFileAfter},
-        {"no state entry", true, "[main]\r\nkey=65\r\n", 1, "[main]\r\nstate= 1\r\nkey=65\r\n"},
-        {"no state entry, LF", true, "[main]\nkey=65\n", 1, "[main]\nstate= 1\nkey=65\n"},
-        {"no state entry, the header last and without a line end", true, "[main]", 1,
-         "[main]\r\nstate= 1\r\n"},
-        {"no state entry before the next section", true,
-         "[main]\r\nkey=65\r\n[other]\r\nstate=0\r\n", 1,
-         "[main]\r\nstate= 1\r\nkey=65\r\n[other]\r\nstate=0\r\n"},
-        {"no main section", true, "[other]\r\nstate=0\r\n", 1,
-         "[other]\r\nstate=0\r\n[main]\r\nstate= 1\r\n"},
-        {"no main section, LF, no last line end", true, "[other]\nx=1", 1,
-         "[other]\nx=1\n[main]\nstate= 1\n"},
-        {"keys before any header", true, "state=0\r\nkey=65\r\n", 1,
-         "state=0\r\nkey=65\r\n[main]\r\nstate= 1\r\n"},
-        {"missing file", false, "", 1, "[main]\r\nstate= 1\r\n"},
-        {"empty file", true, "", 1, "[main]\r\nstate= 1\r\n"},
-        {"[MAIN] and State", true, "[MAIN]\r\nState=0\r\nkey=65\r\n", 1,
-         "[MAIN]\r\nstate= 1\r\nkey=65\r\n"},
-        {"blanks in the header", true, "[ Main ]\r\nstate=0\r\n", 1, "[ Main ]\r\nstate= 1\r\n"},
-        {"header with a comment", true, "[main] ; Zarvok\r\nkey=65\r\n", 1,
-         "[main] ; Zarvok\r\nstate= 1\r\nkey=65\r\n"},
-        {"blanks around the key and the value", true, "[main]\r\n  state  =  0  \r\n", 1,
-         "[main]\r\nstate= 1\r\n"},
-        {"tab and Ctrl-Z count as blanks", true, "[main]\r\n\tstate\x1a=0\r\n", 1,
-         "[main]\r\nstate= 1\r\n"},
-        {"comment after the value", true, "[main]\r\nstate=0 ; 0 runs, 1 stops\r\n", 1,
-         "[main]\r\nstate= 1\r\n"},
-        {"comment glued to the value", true, "[main]\r\nstate=0;off\r\n", 1,
-         "[main]\r\nstate= 1\r\n"},
-        {"hexadecimal value with a comment", true, "[main]\r\nstate=0x0 # on\r\n", 1,
-         "[main]\r\nstate= 1\r\n"},
-        {"quoted value", true, "[main]\r\nstate=\"0\"\r\n", 1, "[main]\r\nstate= 1\r\n"},
-        {"text glued to the value", true, "[main]\r\nstate=0,off\r\n", 1, "[main]\r\nstate= 1\r\n"},
-        {"empty value", true, "[main]\r\nstate=\r\nstate=0\r\n", 1,
-         "[main]\r\nstate= 1\r\nstate=0\r\n"},
-        {"state line without an equals sign", true, "[main]\r\nstate\r\nstate=0\r\n", 1,
-         "[main]\r\nstate= 1\r\nstate=0\r\n"},
-        {"UTF-8 byte-order mark", true, "\xEF\xBB\xBF[main]\r\nstate=0\r\n", 1,
-         "\xEF\xBB\xBF[main]\r\nstate= 1\r\n"},
-        {"UTF-8 byte-order mark, no main section", true, "\xEF\xBB\xBF; r\xC3\xA9glages\r\n", 1,
-         "\xEF\xBB\xBF; r\xC3\xA9glages\r\n[main]\r\nstate= 1\r\n"},
-        {"UTF-16 little-endian", true, Utf16("[main]\r\nstate=0\r\nkey=65\r\n", true), 1,
-         Utf16("[main]\r\nstate= 1\r\nkey=65\r\n", true)},
-        {"UTF-16 big-endian, no state entry", true, Utf16("[main]\r\nkey=65\r\n", false), 1,
-         Utf16("[main]\r\nstate= 1\r\nkey=65\r\n", false)},
-        {"state under another section first", true, "[other]\r\nstate=0\r\n[main]\r\nkey=65\r\n", 1,
-         "[other]\r\nstate=0\r\n[main]\r\nstate= 1\r\nkey=65\r\n"},
-        {"a section named state", true, "[state]\r\nstate=0\r\n[main]\r\nstate=0\r\n", 1,
-         "[state]\r\nstate=0\r\n[main]\r\nstate= 1\r\n"},
-        {"second main section", true, "[main]\r\nkey=65\r\n[Main]\r\nstate=0\r\n", 1,
-         "[main]\r\nstate= 1\r\nkey=65\r\n[Main]\r\nstate=0\r\n"},
-        {"keys that only look like state", true,
-         "[main]\r\nstates=0\r\nstate2=0\r\n;state=0\r\n#state=0\r\nmy state=0\r\n", 1,
-         "[main]\r\nstate= 1\r\nstates=0\r\nstate2=0\r\n;state=0\r\n#state=0\r\nmy state=0\r\n"},
-        {"no closing bracket: not a header", true, "[main\r\nstate=0\r\n", 1,
-         "[main\r\nstate=0\r\n[main]\r\nstate= 1\r\n"},
-        {"a NUL ends a name, as for the reader", true,
-         std::string("[main\0x]\r\nstate\0y=0\r\n", 21), 1,
-         std::string("[main\0x]\r\nstate= 1\r\n", 20)},
-        {"mixed line ends: added lines end as the first", true, "[other]\nx=1\r\n", 1,
-         "[other]\nx=1\r\n[main]\nstate= 1\n"},
-        {"negative state", true, "[main]\r\nstate=0\r\n", -7, "[main]\r\nstate= -7\r\n"},
-    };
-}
-
-} // namespace
-
 TEST(SettingsWriter, Table) {
     CurrentDirectoryElsewhere elsewhere;
+    LeadByteTable leadBytes;
+    GetAnsiLeadBytes(leadBytes);
     for (const WriterRow& row : WriterRows()) {
         SCOPED_TRACE(row.name + ": " + Shown(row.before));
-        EXPECT_EQ(Shown(RewriteState(row.before, row.state)), Shown(row.after))
+        if (row.onWindows != nullptr)
+            std::printf("[ WINDOWS  ] %s: passes under Wine; on Windows %s\n", row.name.c_str(),
+                        row.onWindows);
+        EXPECT_EQ(Shown(RewriteState(row.before, row.state, leadBytes)), Shown(row.after))
             << "rewrite of the bytes";
 
         PluginFolder folder("write");
@@ -256,82 +144,6 @@ testing::AssertionResult ChangedOnlyTheState(const std::string& before, const st
         return testing::AssertionSuccess();
     }
     return testing::AssertionFailure() << was.size() << " lines became " << now.size();
-}
-
-// A settings file as players might write one, with the traps of the format: the
-// same names in other cases and sections, keys that only look like "state",
-// comments holding "state=1", broken headers, odd blanks, long lines and files.
-std::string GenerateSettingsFile(std::mt19937& random) {
-    auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
-    auto blanks = [&]() -> std::string {
-        const char* options[] = {"", "", "", "", " ", "  ", "\t", " \t ", "\x1a"};
-        return options[pick(9)];
-    };
-    auto words = [&](int length) {
-        const std::string chars = "abcXYZ019 =[];#\"'.,-_state\xE9";
-        std::string out;
-        for (int i = 0; i < length; ++i)
-            out += chars[static_cast<std::size_t>(pick(static_cast<int>(chars.size())))];
-        return out;
-    };
-    const char* sections[] = {"main",  "MAIN",  "Main",  "mAiN", "other", "state",
-                              "mainx", "xmain", "ma in", "",     "main2", "Settings"};
-    const char* keys[] = {"key",    "state",  "State",  "STATE",  "states",
-                          "xstate", "state2", "sta te", "stat",   "mode",
-                          "volume", ";state", "#state", "[state", "main"};
-    auto value = [&]() -> std::string {
-        switch (pick(8)) {
-        case 0:
-            return "";
-        case 1:
-            return "0x1F";
-        case 2:
-            return "\"1\"";
-        case 3:
-            return "12abc";
-        case 4:
-            return words(1 + pick(10));
-        default:
-            return std::to_string(pick(400) - 5);
-        }
-    };
-    auto line = [&]() -> std::string {
-        switch (pick(14)) {
-        case 0:
-            return blanks();
-        case 1:
-            return blanks() + (pick(2) ? ";" : "#") + words(pick(30));
-        case 2:
-        case 3:
-            return blanks() + "[" + blanks() + sections[pick(12)] + blanks() + "]" +
-                   (pick(4) == 0 ? " ; " + words(pick(10)) : "");
-        case 4:
-            return "[" + std::string(sections[pick(12)]);
-        case 5:
-            return ";" + words(200 + pick(200));
-        case 6:
-            return "note=" + words(200 + pick(200));
-        default: {
-            std::string out = blanks() + keys[pick(15)] + blanks();
-            if (pick(8) != 0) {
-                out += "=" + blanks() + value();
-                if (pick(4) == 0)
-                    out += (pick(2) ? " ; " : "\t# ") + words(pick(20));
-            }
-            return out;
-        }
-        }
-    };
-    const char* ends[] = {"\r\n", "\n", "\r"};
-    const int style = pick(4); // 3: a different end on every line
-    std::string text = pick(6) == 0 ? "\xEF\xBB\xBF" : "";
-    const int lines = pick(8) == 0 ? 150 + pick(150) : pick(25);
-    for (int i = 0; i < lines; ++i) {
-        text += line();
-        if (i + 1 < lines || pick(5) != 0)
-            text += ends[style == 3 ? pick(3) : style];
-    }
-    return text;
 }
 
 } // namespace
