@@ -21,7 +21,7 @@ constexpr uint32_t ExamineWaitMs = 500;
 constexpr uint32_t PassEndWaitMs = 0;
 
 int32_t ReadState() {
-    return IniReadInt(SettingsFileName, SettingsSection, StateKey, 0);
+    return IniReadInt(SettingsFileName, SettingsSection, StateKey, StateWhenAbsent);
 }
 
 } // namespace

@@ -31,6 +31,7 @@ PLATFORM_FILES = {
     "native/PrintNote.cpp",
     "settings/IniRead.cpp",
     "settings/IniWrite.cpp",
+    "settings/ReadBack.cpp",
     "behaviour/KeyState.cpp",
     "sim/world/WorldKeys.cpp",
     "sim/engine/ScriptDragon.cpp",
