@@ -4,7 +4,7 @@ PRESET  ?= win32
 JOBS    ?= $(shell nproc)
 WINEENV  = xvfb-run -a scripts/wine-env.sh $(BUILD)/wineprefix
 
-.PHONY: all setup configure build test run bench dist compare clean
+.PHONY: all setup configure build test run bench dist compare symbolize clean
 
 all: build
 
@@ -33,6 +33,13 @@ dist: build
 # HEAD): traces byte-identical, accounts and reports equal.
 compare: build
 	$(WINEENV) scripts/compare-runs.sh $(or $(REF),HEAD) $(BUILD)
+
+# Function, source file and line of places in Zarvok.asi that a crash report names:
+#   make symbolize ADDR=Zarvok.asi+0x1A2B [SYMBOLS=dist/Zarvok-1.0.0-win32-symbols.zip]
+#   make symbolize ADDR=0x6A2C1A2B BASE=0x6A2B0000   (an address, the module's load base)
+# SYMBOLS defaults to the build folder; nothing is built.
+symbolize: setup
+	bash scripts/symbolize.sh --symbols $(or $(SYMBOLS),$(BUILD)) $(if $(BASE),--base $(BASE)) $(ADDR)
 
 clean:
 	rm -rf $(BUILD) dist

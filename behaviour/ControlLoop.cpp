@@ -5,8 +5,8 @@
 #include "behaviour/KeyState.h"
 #include "behaviour/SkillBoost.h"
 
-#include "native/NativeCall.h"
 #include "engine/EngineApi.h"
+#include "native/NativeCall.h"
 #include "settings/Settings.h"
 
 uint32_t ActorRoster[RosterSize] = {};
@@ -27,7 +27,8 @@ int32_t ReadState() {
 } // namespace
 
 void ReadHotkey() {
-    HotkeyCode = static_cast<uint8_t>(IniReadInt(SettingsFileName, SettingsSection, HotkeyKey, 0) & 0xFF);
+    HotkeyCode =
+        static_cast<uint8_t>(IniReadInt(SettingsFileName, SettingsSection, HotkeyKey, 0) & 0xFF);
 }
 
 int32_t ToggledState(int32_t state) {
@@ -64,7 +65,7 @@ void ControlLoop() {
         ControlPass();
 }
 
-extern "C" void __cdecl PluginMain(void) {
+extern "C" PLUGIN_ENTRY_POINT void __cdecl PluginMain(void) {
     ReadHotkey();
     ControlLoop();
 }

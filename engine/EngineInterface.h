@@ -7,6 +7,13 @@
 
 static_assert(sizeof(void*) == 4, "the engine interface passes addresses in four-byte cells");
 
+// The engine (built by whatever compiler its makers chose) calls the plugin's main,
+// and Windows' loader its DllMain, with the stack aligned to 4 bytes only, as the
+// Win32 ABI allows; GCC's code assumes 16 wherever it keeps SSE values or
+// over-aligned data on the stack. Each entry point realigns its own frame, so that
+// everything it calls gets the stack GCC expects.
+#define PLUGIN_ENTRY_POINT __attribute__((force_align_arg_pointer))
+
 // The platform's module handle (HMODULE), without pulling in windows.h.
 typedef struct HINSTANCE__* ModuleHandle;
 

@@ -32,4 +32,4 @@ float GetActorValuePercentageByName(uint32_t actor, const char* name);
 void ForceActorValueByName(uint32_t actor, const char* name, float value);
 
 // Debugger output, then an on-screen game notification.
-void PrintNote(const char* format, ...) __attribute__((format(gnu_printf, 1, 2)));
+void PrintNote(const char* format, ...) __attribute__((format(ms_printf, 1, 2)));

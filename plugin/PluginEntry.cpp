@@ -76,7 +76,12 @@ void BindEngine(ModuleHandle module) {
     EngineApi.RegisterPlugin(module);
 }
 
-extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID) {
+// Binding runs here, under the loader lock, although Windows' guidance keeps
+// LoadLibrary and User32 out of DllMain: the engine's plugin model asks for it. The
+// engine library is already loaded when its plugins are, so LoadLibraryA only takes
+// another reference to it and runs no other library's DllMain; and a plugin that
+// cannot bind must stop the game before anything of it runs, its box shown from here.
+extern "C" PLUGIN_ENTRY_POINT BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID) {
     if (reason == DLL_PROCESS_ATTACH) {
         PluginModule = module;
         BindEngine(module);

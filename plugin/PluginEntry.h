@@ -5,4 +5,4 @@
 // Returns only once the engine is bound and the plugin registered.
 void BindEngine(ModuleHandle module);
 // Shows the critical-error box, then ends the process. Never returns.
-[[noreturn]] void FatalError(const char* format, ...) __attribute__((format(gnu_printf, 1, 2)));
+[[noreturn]] void FatalError(const char* format, ...) __attribute__((format(ms_printf, 1, 2)));

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Makes the players' package from a configured build folder:
+# Makes the players' package and the symbols that go with it from a configured
+# build folder:
 #   scripts/dist.sh BUILD_DIR [OUT_DIR]
 # builds Zarvok.asi there (nothing to do when it is up to date), then writes
-#   OUT_DIR/Zarvok-<version>-win32.zip   Zarvok.asi, Zarvok.ini, README.txt
-#   OUT_DIR/SHA256SUMS                   the zip's SHA-256
-# OUT_DIR defaults to dist/ in the source tree. The zip is byte-for-byte the same for
+#   OUT_DIR/Zarvok-<version>-win32.zip          Zarvok.asi, Zarvok.ini, README.txt
+#   OUT_DIR/Zarvok-<version>-win32-symbols.zip  Zarvok.asi.debug, the debug information
+#                                               of that Zarvok.asi (scripts/symbolize.sh)
+#   OUT_DIR/SHA256SUMS                          the SHA-256 of each zip, a line each
+# OUT_DIR defaults to dist/ in the source tree. The zips are byte-for-byte the same for
 # the same sources: fixed entry order, fixed entry times and modes, no extra fields.
 set -euo pipefail
 
@@ -38,24 +41,27 @@ export TZ=UTC
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 
-files=(Zarvok.asi Zarvok.ini README.txt)
 cp "$build/bin/Zarvok.asi" "$stage/Zarvok.asi"
+cp "$build/bin/Zarvok.asi.debug" "$stage/Zarvok.asi.debug"
 cp "$src/package/Zarvok.ini" "$stage/Zarvok.ini"
 cp "$src/package/README.txt" "$stage/README.txt"
-for f in "${files[@]}"; do
-  chmod 0644 "$stage/$f"
-  touch -d "@$epoch" "$stage/$f"
+for f in "$stage"/*; do
+  chmod 0644 "$f"
+  touch -d "@$epoch" "$f"
 done
 
-name=Zarvok-$version-win32.zip
+players=Zarvok-$version-win32.zip
+symbols=Zarvok-$version-win32-symbols.zip
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
-rm -f "$out/$name" "$out/SHA256SUMS"
+rm -f "$out/$players" "$out/$symbols" "$out/SHA256SUMS"
 # -X: no extra fields (Unix times, owner ids); -D: no folder entries; the names in
 # this fixed order, read from the stage so that the zip holds bare file names.
-(cd "$stage" && zip -q -X -D -9 "$stage/$name" "${files[@]}")
-mv "$stage/$name" "$out/$name"
-(cd "$out" && sha256sum "$name" >SHA256SUMS)
+(cd "$stage" && zip -q -X -D -9 "$stage/$players" Zarvok.asi Zarvok.ini README.txt &&
+  zip -q -X -D -9 "$stage/$symbols" Zarvok.asi.debug)
+mv "$stage/$players" "$stage/$symbols" "$out/"
+(cd "$out" && sha256sum "$players" "$symbols" >SHA256SUMS)
 
-echo "dist: $out/$name"
+echo "dist: $out/$players"
+echo "dist: $out/$symbols"
 cat "$out/SHA256SUMS"

@@ -2,8 +2,9 @@
 # Builds the players' package with scripts/dist.sh and checks what it holds:
 # exactly Zarvok.asi, Zarvok.ini and README.txt in that order, each the same bytes
 # as the built plugin and the files of package/, the text files with Windows line
-# endings, and a SHA256SUMS that matches. Leaves the zip's files in OUT_DIR/unpacked
-# for the tests that read them.
+# endings; a symbols zip holding only the built Zarvok.asi.debug; and a SHA256SUMS
+# with a matching line for each zip. Leaves the players' zip's files in
+# OUT_DIR/unpacked for the tests that read them.
 #   tests/release/package-contents.sh SOURCE_DIR BUILD_DIR OUT_DIR
 set -euo pipefail
 
@@ -16,12 +17,14 @@ mkdir -p "$out"
 bash "$src/scripts/dist.sh" "$build" "$out/dist"
 
 version=$(tr -d '[:space:]' <"$build/zarvok-version.txt")
-zip=$out/dist/Zarvok-$version-win32.zip
+players=Zarvok-$version-win32.zip
+symbols=Zarvok-$version-win32-symbols.zip
+zip=$out/dist/$players
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 [ -f "$zip" ] || fail "no $zip"
-[ "$(ls "$out/dist")" = "$(printf '%s\n' SHA256SUMS "Zarvok-$version-win32.zip")" ] ||
-  fail "dist holds more than the zip and SHA256SUMS: $(ls "$out/dist" | tr '\n' ' ')"
+[ "$(ls "$out/dist")" = "$(printf '%s\n' SHA256SUMS "$symbols" "$players")" ] ||
+  fail "dist holds more or less than the two zips and SHA256SUMS: $(ls "$out/dist" | tr '\n' ' ')"
 
 entries=$(unzip -Z1 "$zip")
 expected=$(printf '%s\n' Zarvok.asi Zarvok.ini README.txt)
@@ -33,7 +36,20 @@ if grep -q 'length of extra field: *[1-9]' <<<"$details"; then fail "an entry ha
 times=$(grep 'file last modified on' <<<"$details" | sort -u)
 [ "$(wc -l <<<"$times")" -eq 1 ] || fail "entries have different times: $times"
 
-(cd "$out/dist" && sha256sum --quiet -c SHA256SUMS) || fail "SHA256SUMS does not match the zip"
+(cd "$out/dist" && sha256sum --quiet -c SHA256SUMS) || fail "SHA256SUMS does not match the zips"
+[ "$(cut -d' ' -f3 "$out/dist/SHA256SUMS")" = "$(printf '%s\n' "$players" "$symbols")" ] ||
+  fail "SHA256SUMS does not list the players' zip and then the symbols zip: $(cat "$out/dist/SHA256SUMS")"
+
+# The symbols zip: the debug file of this very Zarvok.asi, by the same rules.
+[ "$(unzip -Z1 "$out/dist/$symbols")" = Zarvok.asi.debug ] ||
+  fail "$symbols holds [$(unzip -Z1 "$out/dist/$symbols" | tr '\n' ' ')], expected [Zarvok.asi.debug]"
+details=$(unzip -Zv "$out/dist/$symbols")
+if grep -q 'length of extra field: *[1-9]' <<<"$details"; then fail "$symbols has extra fields"; fi
+grep 'file last modified on' <<<"$details" | grep -qF "$(grep -m1 'file last modified on' <<<"$(unzip -Zv "$zip")")" ||
+  fail "$symbols's entry time differs from the players' zip's"
+unzip -q "$out/dist/$symbols" -d "$out/symbols"
+cmp "$out/symbols/Zarvok.asi.debug" "$build/bin/Zarvok.asi.debug" ||
+  fail "Zarvok.asi.debug in $symbols is not the built one"
 
 unzip -q "$zip" -d "$out/unpacked"
 cmp "$out/unpacked/Zarvok.asi" "$build/bin/Zarvok.asi" || fail "Zarvok.asi in the zip is not the built one"

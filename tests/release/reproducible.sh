@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Two clean builds of the same sources, each from its own copy of the source tree
 # into its own build folder, at different paths, give a byte-identical Zarvok.asi and
-# a byte-identical package zip.
+# Zarvok.asi.debug, byte-identical players' and symbols zips, and the same SHA256SUMS.
 #   tests/release/reproducible.sh SOURCE_DIR
 # Only the Zarvok target is built (no tests), and the two builds run side by side.
 set -euo pipefail
@@ -49,9 +49,12 @@ compare() { # WHAT FILE_ONE FILE_TWO
     status=1
   fi
 }
-compare Zarvok.asi "$work/one/build/bin/Zarvok.asi" "$work/second-checkout/another-build-folder/bin/Zarvok.asi"
-zip_one=$(ls "$work"/one/dist/Zarvok-*-win32.zip)
-zip_two=$(ls "$work"/second-checkout/dist/Zarvok-*-win32.zip)
-compare "$(basename "$zip_one")" "$zip_one" "$zip_two"
-cmp "$work/one/dist/SHA256SUMS" "$work/second-checkout/dist/SHA256SUMS" || status=1
+for f in Zarvok.asi Zarvok.asi.debug; do
+  compare $f "$work/one/build/bin/$f" "$work/second-checkout/another-build-folder/bin/$f"
+done
+names=$(cd "$work/one/dist" && ls)
+[ "$names" = "$(cd "$work/second-checkout/dist" && ls)" ] || { echo "the two dist folders hold different files"; status=1; }
+for f in $names; do
+  compare "$f" "$work/one/dist/$f" "$work/second-checkout/dist/$f"
+done
 exit $status
