@@ -21,9 +21,9 @@ if [ ! -x "$base/build/bin/zarvok-sim.exe" ]; then
   mkdir -p "$base"
   git worktree add --detach "$base/src" "$sha" >/dev/null
   (cd "$base/src" && cmake --preset win32 -B "$root/$base/build" >/dev/null &&
-    cmake --build "$root/$base/build" -j "$(nproc)" >/dev/null)
+    cmake --build "$root/$base/build" -j "${JOBS:-4}" >/dev/null)
 fi
-cmake --build "$build" -j "$(nproc)" >/dev/null
+cmake --build "$build" -j "${JOBS:-4}" >/dev/null
 
 # One world a line: a name, then the arguments after zarvok-sim.exe.
 worlds=$(mktemp)

@@ -13,10 +13,6 @@
 
 namespace sim {
 
-const char* const SkillNames[11] = {"onehanded",   "block",       "marksman",  "lightarmor",
-                                    "heavyarmor",  "twohanded",   "illusion",  "destruction",
-                                    "conjuration", "restoration", "alteration"};
-
 namespace {
 
 std::string ErrorText(const std::string& file, int line, int column, const std::string& message) {
@@ -323,19 +319,6 @@ bool Scenario::InCombat(double timeMs) const {
         if (timeMs >= p.startMs && timeMs < p.endMs)
             return true;
     return false;
-}
-
-double Scenario::EndHintMs() const {
-    if (std::isfinite(durationMs))
-        return durationMs;
-    double end = 0;
-    for (const CombatPeriod& p : combat)
-        end = std::max(end, std::isfinite(p.endMs) ? p.endMs : p.startMs);
-    for (const ScheduledPress& k : presses)
-        end = std::max(end, k.atMs + k.holdMs);
-    for (const SettingsEdit& e : edits)
-        end = std::max(end, e.atMs);
-    return end + 5000;
 }
 
 Vec3 PositionAt(const std::vector<Waypoint>& path, double timeMs) {

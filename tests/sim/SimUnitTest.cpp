@@ -1,10 +1,11 @@
 // The simulator's own pieces, in-process: the spatial grid against the plain scan, key
 // presses against the passes that poll them, hand edits of the settings file, the
 // scenario format and the world a scenario makes.
-#include "sim/scenario/Account.h"
-#include "sim/scenario/GameFolder.h"
+#include "sim/account/Account.h"
+#include "sim/run/BuildWorld.h"
+#include "sim/run/Crowd.h"
 #include "sim/scenario/Scenario.h"
-#include "sim/scenario/ScenarioWorld.h"
+#include "sim/world/GameFolder.h"
 #include "sim/world/World.h"
 #include "tests/support/TestPaths.h"
 
@@ -138,10 +139,7 @@ class SettingsFile : public testing::Test {
     std::string Edit(const std::string& before, int32_t state) {
         if (!before.empty())
             WriteFileBytes(path, before);
-        sim::SettingsEdit e;
-        e.kind = sim::SettingsEdit::Kind::SetState;
-        e.state = state;
-        sim::ApplySettingsEdit(path, e);
+        sim::EditSettingsState(path, state);
         return ReadFileBytes(path);
     }
     std::string dir, path;
@@ -158,9 +156,7 @@ TEST_F(SettingsFile, StateEditKeepsEverythingElse) {
 TEST_F(SettingsFile, StateEditOfNoFileMakesOne) {
     EXPECT_EQ(Edit("", 1), "[main]\r\nstate=1\r\n");
     EXPECT_EQ(sim::ReadSettingsInt(path, "state"), 1);
-    sim::SettingsEdit remove;
-    remove.kind = sim::SettingsEdit::Kind::Remove;
-    sim::ApplySettingsEdit(path, remove);
+    sim::RemoveSettingsFile(path);
     EXPECT_FALSE(FileExists(path));
     EXPECT_EQ(sim::ReadSettingsInt(path, "state"), 0);
 }

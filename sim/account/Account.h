@@ -109,10 +109,6 @@ struct SweepMap {
     uint64_t actorsBeyond = 0;    // actors of the world outside it
 };
 
-struct Interval {
-    double startMs = 0, endMs = 0;
-};
-
 struct ActorTimeline {
     std::string name;
     uint32_t handle = 0, formId = 0;
@@ -163,21 +159,8 @@ struct Account {
     std::string traceFile, reportFile, accountFile, gameFolder;
 };
 
-class RunAnalyzer {
-  public:
-    RunAnalyzer(const Scenario& scenario, const World& world);
-    ~RunAnalyzer();
-    void OnEvent(const Event& event);
-    Account Finish(); // the account, once the run has ended
-
-  private:
-    struct Impl;
-    std::unique_ptr<Impl> impl_;
-};
-
 void PrintAccount(const Account& account, std::ostream& out);
 void WriteAccountJson(const Account& account, std::ostream& out);
-void WriteReportHtml(const Scenario& scenario, const Account& account, std::ostream& out);
 
 // The boost rule for one skill: (1 - health) * 20 + value in double, stored as a
 // 32-bit float, and capped at 160 when above it.

@@ -1,4 +1,4 @@
-#include "sim/scenario/TextFormat.h"
+#include "sim/account/TextFormat.h"
 
 #include <cstdio>
 

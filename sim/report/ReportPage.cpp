@@ -1,7 +1,7 @@
 // report.html: one self-contained page (inline SVG and CSS, no scripts, no fonts or
 // anything else from the network) with a map of one sweep and a timeline per actor.
-#include "sim/scenario/Account.h"
-#include "sim/scenario/TextFormat.h"
+#include "sim/account/TextFormat.h"
+#include "sim/report/Report.h"
 
 #include <algorithm>
 #include <cmath>

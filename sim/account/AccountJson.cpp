@@ -1,5 +1,5 @@
 // The account as one JSON document, for tests and tools.
-#include "sim/scenario/Account.h"
+#include "sim/account/Account.h"
 
 #include <nlohmann/json.hpp>
 

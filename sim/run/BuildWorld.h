@@ -1,5 +1,6 @@
-// Puts a scenario into a world: its actors, its combat, its key presses and its
-// hand edits of the settings file, and moves things along as the clock runs.
+// The scenario made into a world and its schedule: the actors, the combat, the key
+// presses and the hand edits of the settings file, and the paths and health fractions
+// that move along as the clock runs.
 #pragma once
 
 #include "sim/scenario/Scenario.h"
@@ -20,9 +21,5 @@ struct WorldOptions {
 
 // The scenario must outlive the world: the world keeps asking it.
 void BuildWorld(const Scenario& scenario, World& world, const WorldOptions& options);
-
-// The positions of the crowd's actors, the same for the same crowd.
-std::vector<Vec3> CrowdPositions(const Crowd& crowd);
-float CrowdHealth(const Crowd& crowd, uint32_t index);
 
 } // namespace sim

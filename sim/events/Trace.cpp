@@ -1,4 +1,4 @@
-#include "sim/world/Trace.h"
+#include "sim/events/Trace.h"
 
 #include <nlohmann/json.hpp>
 
@@ -27,6 +27,14 @@ std::string EventKindName(EventKind kind) {
         return "note";
     case EventKind::Error:
         return "error";
+    case EventKind::RunBegins:
+        return "run-begins";
+    case EventKind::ActorEnters:
+        return "actor-enters";
+    case EventKind::ActorMoves:
+        return "actor-moves";
+    case EventKind::HealthChanges:
+        return "health-changes";
     }
     return "unknown";
 }
@@ -81,6 +89,11 @@ nlohmann::ordered_json BuildJson(const Event& event) {
     case EventKind::Error:
         j["text"] = event.text;
         break;
+    case EventKind::RunBegins:
+    case EventKind::ActorEnters:
+    case EventKind::ActorMoves:
+    case EventKind::HealthChanges:
+        break;
     }
     return j;
 }
@@ -127,7 +140,31 @@ std::string EventToJson(const Event& event) {
 
 void WriteTrace(const std::vector<Event>& events, std::ostream& out) {
     for (const Event& event : events)
-        out << EventToJson(event) << '\n';
+        if (IsTraced(event.kind))
+            out << EventToJson(event) << '\n';
+}
+
+bool TraceFile::Open(const std::string& path) {
+    // Written in large blocks: a run writes hundreds of thousands of lines.
+    buffer_.resize(1 << 20);
+    out_.rdbuf()->pubsetbuf(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+    out_.open(path, std::ios::binary | std::ios::trunc);
+    return static_cast<bool>(out_);
+}
+
+void TraceFile::Write(const Event& event) {
+    if (out_.is_open() && IsTraced(event.kind))
+        out_ << EventToJson(event) << '\n';
+}
+
+void TraceFile::Flush() {
+    if (out_.is_open())
+        out_.flush();
+}
+
+void TraceFile::Close() {
+    if (out_.is_open())
+        out_.close();
 }
 
 } // namespace sim

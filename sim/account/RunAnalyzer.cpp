@@ -1,5 +1,5 @@
-#include "sim/scenario/Account.h"
-#include "sim/scenario/TextFormat.h"
+#include "sim/account/RunAnalyzer.h"
+#include "sim/account/TextFormat.h"
 
 #include <algorithm>
 #include <cmath>
@@ -80,14 +80,6 @@ Fn FunctionOf(const Event& e) {
             return Fn::Notification;
     }
     return Fn::Other;
-}
-
-int SkillIndex(const std::string& name) {
-    const std::string lower = ToLower(name);
-    for (int i = 0; i < 11; ++i)
-        if (lower == SkillNames[i])
-            return i;
-    return -1;
 }
 
 bool InBand(float health) {
@@ -476,6 +468,10 @@ struct RunAnalyzer::Impl {
         case EventKind::StringFree:
         case EventKind::Register:
         case EventKind::MessageBox:
+        case EventKind::RunBegins:
+        case EventKind::ActorEnters:
+        case EventKind::ActorMoves:
+        case EventKind::HealthChanges:
             break;
         }
         if (e.kind == EventKind::StringCreate && !pass.begun)
