@@ -1,17 +1,11 @@
 // What a run showed: notifications, toggles, boosts, game calls per pass against the
-// budget, one sweep for the map and each actor's timeline. Built from the event
-// stream as it happens, in bounded memory, and printed at the end.
+// budget, one sweep for the map and each actor's timeline. The RunAnalyzer builds it
+// from the event stream alone; the report is drawn from it alone.
 #pragma once
 
-#include "sim/scenario/Scenario.h"
-#include "sim/world/World.h"
+#include "sim/events/Values.h"
 
-#include <array>
 #include <cstdint>
-#include <deque>
-#include <map>
-#include <memory>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -47,14 +41,17 @@ struct ToggleRecord {
     uint64_t pass = 0;
     std::string text;         // what the plugin showed
     std::string expectedText; // what the rule gives: the file's state at the press, switched
-    int32_t stateAfter = 0;   // the settings file's state read back after the toggle
+    int32_t stateAfter = 0;   // the settings file's state read right after the toggle's write
 };
 
+// A note of the world: a hand edit (value: the state after it) or a key going down
+// (value: the key) or up (value 0).
 struct NoteRecord {
     double timeMs = 0;
     uint64_t pass = 0;
     std::string topic, text;
     int32_t value = 0;
+    uint8_t virtualKey = 0; // a key's note: the key
 };
 
 struct PassKindStats {
@@ -109,13 +106,22 @@ struct SweepMap {
     uint64_t actorsBeyond = 0;    // actors of the world outside it
 };
 
+// Where the player or a named actor walks during the run, as the scenario scripts it.
+struct WalkedPath {
+    std::string name;
+    std::vector<Waypoint> points;
+};
+
 struct ActorTimeline {
     std::string name;
     uint32_t handle = 0, formId = 0;
-    const ScenarioActor* entry = nullptr; // a named actor's scenario entry
-    float constantHealth = 1;             // for a crowd actor
-    std::array<float, 11> startSkills{};
-    std::vector<std::pair<double, std::array<float, 11>>> skillSteps; // after each boost
+    bool named = false;   // the player or a named actor of the scenario, not a crowd's
+    int scenarioLine = 0; // a named actor's: where its table begins in the scenario
+    std::vector<TimedValue> healthCurve; // a named actor's scripted health fraction
+    bool healthLinear = false;
+    float constantHealth = 1; // a crowd actor's
+    SkillValues startSkills{};
+    std::vector<std::pair<double, SkillValues>> skillSteps; // after each boost
     std::vector<Interval> listed;
     std::vector<std::pair<double, float>> healthReads; // first read of each pass, on change
     uint64_t boosts = 0, listings = 0;
@@ -145,6 +151,7 @@ struct Account {
     std::vector<SweepBreakdown> sweeps; // the first sweep, and the costliest
 
     SweepMap map;
+    std::vector<WalkedPath> paths; // the player's first, then the named actors'
     std::vector<Interval> combat, behaviourOff, sweeping;
     std::vector<ActorTimeline> actors; // the actors of interest, for the timeline
     uint64_t actorsNotShown = 0;
@@ -153,23 +160,10 @@ struct Account {
     bool strayIniWritten = false; // a Zarvok.ini appeared in the current directory
     int32_t settingsStateAtEnd = 0;
 
-    // Filled by the engine.
+    // The run's own measurements and files, added by the run once the account is done.
     uint64_t memoryAfterWarmUp = 0, memoryMax = 0, memoryEnd = 0, memorySamples = 0;
     uint64_t warmUpPasses = 0;
     std::string traceFile, reportFile, accountFile, gameFolder;
 };
-
-void PrintAccount(const Account& account, std::ostream& out);
-void WriteAccountJson(const Account& account, std::ostream& out);
-
-// The boost rule for one skill: (1 - health) * 20 + value in double, stored as a
-// 32-bit float, and capped at 160 when above it.
-float BoostedSkill(float value, float health);
-
-// The texts that the plugin shows.
-extern const char* const ActivatedText;
-extern const char* const InactivatedText;
-extern const char* const WarningText;
-extern const char* const NotSavedText;
 
 } // namespace sim

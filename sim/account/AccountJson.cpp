@@ -1,5 +1,5 @@
 // The account as one JSON document, for tests and tools.
-#include "sim/account/Account.h"
+#include "sim/account/AccountOutput.h"
 
 #include <nlohmann/json.hpp>
 
@@ -12,37 +12,24 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 // Seconds, as the account shows them; a number that is not finite becomes null.
-Json Sec(double ms) {
+Json SecondsOrNull(double ms) {
     return std::isfinite(ms) ? Json(ms / 1000.0) : Json(nullptr);
 }
-Json Float(float v) {
+Json FloatOrNull(float v) {
     return std::isfinite(v) ? Json(double(v)) : Json(nullptr);
 }
 
 Json Intervals(const std::vector<Interval>& intervals) {
     Json list = Json::array();
     for (const Interval& i : intervals)
-        list.push_back({{"start", Sec(i.startMs)}, {"end", Sec(i.endMs)}});
+        list.push_back({{"start", SecondsOrNull(i.startMs)}, {"end", SecondsOrNull(i.endMs)}});
     return list;
 }
 
-} // namespace
-
-void WriteAccountJson(const Account& a, std::ostream& out) {
-    Json j;
-    j["scenario"] = {
-        {"file", a.scenarioPath}, {"name", a.scenarioName}, {"description", a.description}};
-    j["passes"] = a.passes;
-    j["seconds"] = Sec(a.endMs);
-    j["frame_ms"] = a.frameMs;
-    j["game_calls"] = a.calls;
-    j["host_strings"] = a.strings;
-    j["engine_errors"] = a.errorCount;
-    j["errors"] = a.errors;
-
+Json Notifications(const Account& a) {
     Json notes = Json::array();
     for (const NotificationRecord& n : a.notifications) {
-        Json item = {{"t", Sec(n.timeMs)},
+        Json item = {{"t", SecondsOrNull(n.timeMs)},
                      {"pass", n.pass},
                      {"text", n.text},
                      {"debug_output", n.debugSeen}};
@@ -50,50 +37,42 @@ void WriteAccountJson(const Account& a, std::ostream& out) {
             item["actor"] = n.actor;
         notes.push_back(item);
     }
-    j["notifications"] = notes;
-    j["notifications_without_debug_output"] = a.notificationsWithoutDebug;
+    return notes;
+}
 
+Json Toggles(const Account& a) {
     Json toggles = Json::array();
     for (const ToggleRecord& t : a.toggles)
-        toggles.push_back({{"t", Sec(t.timeMs)},
+        toggles.push_back({{"t", SecondsOrNull(t.timeMs)},
                            {"pass", t.pass},
                            {"text", t.text},
                            {"expected_text", t.expectedText},
                            {"state_after", t.stateAfter}});
-    j["toggles"] = toggles;
+    return toggles;
+}
 
-    Json edits = Json::array();
-    for (const NoteRecord& e : a.edits)
-        edits.push_back(
-            {{"t", Sec(e.timeMs)}, {"pass", e.pass}, {"text", e.text}, {"state_after", e.value}});
-    j["edits"] = edits;
-    Json keys = Json::array();
-    for (const NoteRecord& k : a.keys)
-        keys.push_back({{"t", Sec(k.timeMs)}, {"pass", k.pass}, {"text", k.text}});
-    j["keys"] = keys;
-
+Json Boosts(const Account& a) {
     Json boosts = Json::array();
     for (const BoostRecord& b : a.boosts) {
         Json skills = Json::array();
         for (const SkillChange& s : b.skills)
             skills.push_back({{"name", s.name},
-                              {"before", Float(s.before)},
-                              {"after", Float(s.after)},
-                              {"rule", Float(s.expected)}});
-        boosts.push_back({{"t", Sec(b.timeMs)},
+                              {"before", FloatOrNull(s.before)},
+                              {"after", FloatOrNull(s.after)},
+                              {"rule", FloatOrNull(s.expected)}});
+        boosts.push_back({{"t", SecondsOrNull(b.timeMs)},
                           {"pass", b.pass},
                           {"actor", b.actor},
                           {"form_id", b.formId},
-                          {"health", Float(b.health)},
+                          {"health", FloatOrNull(b.health)},
                           {"warned", b.warned},
                           {"rule_holds", b.ruleHolds},
                           {"skills", skills}});
     }
-    j["boosts"] = boosts;
-    j["boosts_not_listed"] = a.boostsDropped;
-    j["skills_checked"] = a.skillsChecked;
-    j["skills_against_rule"] = a.skillsWrong;
+    return boosts;
+}
 
+Json Budget(const Account& a) {
     Json kinds = Json::array();
     for (const PassKindStats& k : a.kinds)
         kinds.push_back({{"kind", k.name},
@@ -107,7 +86,7 @@ void WriteAccountJson(const Account& a, std::ostream& out) {
     Json sweeps = Json::array();
     for (const SweepBreakdown& s : a.sweeps)
         sweeps.push_back({{"pass", s.pass},
-                          {"t", Sec(s.timeMs)},
+                          {"t", SecondsOrNull(s.timeMs)},
                           {"own", s.own},
                           {"toggle", s.toggle},
                           {"samples", s.samples},
@@ -121,18 +100,51 @@ void WriteAccountJson(const Account& a, std::ostream& out) {
     Json mismatches = Json::array();
     for (const PassMismatch& m : a.mismatches)
         mismatches.push_back({{"pass", m.pass},
-                              {"t", Sec(m.timeMs)},
+                              {"t", SecondsOrNull(m.timeMs)},
                               {"kind", m.kind},
                               {"calls", m.calls},
                               {"budget", m.budget},
                               {"why", m.why}});
-    j["budget"] = {{"passes_equal", a.passesMatching},
-                   {"passes_different", a.mismatchCount},
-                   {"max_calls_in_a_pass", a.maxCallsInPass},
-                   {"kinds", kinds},
-                   {"sweeps", sweeps},
-                   {"differences", mismatches}};
+    return {{"passes_equal", a.passesMatching},
+            {"passes_different", a.mismatchCount},
+            {"max_calls_in_a_pass", a.maxCallsInPass},
+            {"kinds", kinds},
+            {"sweeps", sweeps},
+            {"differences", mismatches}};
+}
 
+} // namespace
+
+void WriteAccountJson(const Account& a, std::ostream& out) {
+    Json j;
+    j["scenario"] = {
+        {"file", a.scenarioPath}, {"name", a.scenarioName}, {"description", a.description}};
+    j["passes"] = a.passes;
+    j["seconds"] = SecondsOrNull(a.endMs);
+    j["frame_ms"] = a.frameMs;
+    j["game_calls"] = a.calls;
+    j["host_strings"] = a.strings;
+    j["engine_errors"] = a.errorCount;
+    j["errors"] = a.errors;
+    j["notifications"] = Notifications(a);
+    j["notifications_without_debug_output"] = a.notificationsWithoutDebug;
+    j["toggles"] = Toggles(a);
+    Json edits = Json::array();
+    for (const NoteRecord& e : a.edits)
+        edits.push_back({{"t", SecondsOrNull(e.timeMs)},
+                         {"pass", e.pass},
+                         {"text", e.text},
+                         {"state_after", e.value}});
+    j["edits"] = edits;
+    Json keys = Json::array();
+    for (const NoteRecord& k : a.keys)
+        keys.push_back({{"t", SecondsOrNull(k.timeMs)}, {"pass", k.pass}, {"text", k.text}});
+    j["keys"] = keys;
+    j["boosts"] = Boosts(a);
+    j["boosts_not_listed"] = a.boostsDropped;
+    j["skills_checked"] = a.skillsChecked;
+    j["skills_against_rule"] = a.skillsWrong;
+    j["budget"] = Budget(a);
     j["combat"] = Intervals(a.combat);
     j["behaviour_off"] = Intervals(a.behaviourOff);
     j["sweeping"] = Intervals(a.sweeping);

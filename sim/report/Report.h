@@ -8,6 +8,6 @@
 
 namespace sim {
 
-void WriteReportHtml(const Scenario& scenario, const Account& account, std::ostream& out);
+void WriteReportHtml(const Account& account, std::ostream& out);
 
 } // namespace sim

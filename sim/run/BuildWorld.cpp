@@ -15,6 +15,39 @@ void SetSkills(SimActor& actor, const std::vector<std::pair<std::string, float>>
         actor.values[name] = value;
 }
 
+SkillValues SkillsOf(const std::vector<std::pair<std::string, float>>& skills) {
+    SkillValues values{};
+    for (const auto& [name, value] : skills)
+        if (const int i = SkillIndex(name); i >= 0)
+            values[static_cast<size_t>(i)] = value;
+    return values;
+}
+
+std::shared_ptr<ActorFacts> FactsOf(const SimActor& actor, ActorFacts::Role role,
+                                    const std::vector<std::pair<std::string, float>>& skills) {
+    auto facts = std::make_shared<ActorFacts>();
+    facts->role = role;
+    facts->handle = actor.handle;
+    facts->formId = actor.formId;
+    facts->name = actor.name;
+    facts->position = actor.position;
+    facts->health = actor.health;
+    facts->skills = SkillsOf(skills);
+    return facts;
+}
+
+std::shared_ptr<const RunFacts> RunFactsOf(const Scenario& scenario) {
+    auto facts = std::make_shared<RunFacts>();
+    facts->scenarioPath = scenario.path;
+    facts->scenarioName = scenario.name;
+    facts->description = scenario.description;
+    facts->frameMs = scenario.frameMs;
+    facts->realTimeStartSeconds = scenario.realTimeStart;
+    for (const CombatPeriod& p : scenario.combat)
+        facts->combat.push_back({p.startMs, p.endMs});
+    return facts;
+}
+
 // An actor that moves or whose health changes, by its place in the world.
 struct Scripted {
     size_t index;
@@ -56,7 +89,9 @@ void ScheduleEvents(const Scenario& scenario, World& world, const WorldOptions& 
 
 } // namespace
 
-void BuildWorld(const Scenario& scenario, World& world, const WorldOptions& options) {
+WorldFacts BuildWorld(const Scenario& scenario, World& world, const WorldOptions& options) {
+    WorldFacts facts;
+    facts.run = RunFactsOf(scenario);
     world.frameMs = scenario.frameMs;
     world.realTimeOffsetSeconds = scenario.realTimeStart;
     world.combatAt = [&scenario](double timeMs) { return scenario.InCombat(timeMs); };
@@ -69,6 +104,13 @@ void BuildWorld(const Scenario& scenario, World& world, const WorldOptions& opti
                    : world.AddActor(entry.name, entry.formId, entry.path.front().position);
         SetSkills(actor, entry.skills);
         actor.health = HealthAt(entry, 0);
+        auto f = FactsOf(actor, player ? ActorFacts::Role::Player : ActorFacts::Role::Named,
+                         entry.skills);
+        f->scenarioLine = entry.line;
+        f->path = entry.path;
+        f->healthCurve = entry.health;
+        f->healthLinear = entry.healthLinear;
+        facts.cast.push_back(std::move(f));
         const size_t index = world.Actors().size() - 1;
         if (entry.path.size() > 1)
             moving->push_back({index, &entry});
@@ -85,6 +127,7 @@ void BuildWorld(const Scenario& scenario, World& world, const WorldOptions& opti
                                              crowd.firstFormId + i, positions[i]);
             SetSkills(actor, crowd.skills);
             actor.health = CrowdHealth(crowd, i);
+            facts.cast.push_back(FactsOf(actor, ActorFacts::Role::Crowd, crowd.skills));
         }
     }
     if (options.spatialIndex)
@@ -98,6 +141,7 @@ void BuildWorld(const Scenario& scenario, World& world, const WorldOptions& opti
         for (const Scripted& m : *changing)
             w.SetHealth(w.Actors()[m.index], HealthAt(*m.entry, w.nowMs));
     };
+    return facts;
 }
 
 } // namespace sim

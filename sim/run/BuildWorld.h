@@ -3,11 +3,14 @@
 // that move along as the clock runs.
 #pragma once
 
+#include "sim/events/RunFacts.h"
 #include "sim/scenario/Scenario.h"
 #include "sim/world/World.h"
 
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace sim {
 
@@ -19,7 +22,14 @@ struct WorldOptions {
     std::function<void(World&, const std::string& what)> onSettingsEdited;
 };
 
+// What the run announces to the consumers of its events before the first of them
+// (RunBegins and an ActorEnters for each actor, in the world's order).
+struct WorldFacts {
+    std::shared_ptr<const RunFacts> run;
+    std::vector<std::shared_ptr<const ActorFacts>> cast;
+};
+
 // The scenario must outlive the world: the world keeps asking it.
-void BuildWorld(const Scenario& scenario, World& world, const WorldOptions& options);
+WorldFacts BuildWorld(const Scenario& scenario, World& world, const WorldOptions& options);
 
 } // namespace sim

@@ -1,5 +1,7 @@
 #include "sim/run/Run.h"
 
+#include "sim/account/AccountOutput.h"
+#include "sim/report/Report.h"
 #include "sim/run/BuildWorld.h"
 
 #include <algorithm>
@@ -81,18 +83,33 @@ bool Run::StartScenario() {
         w.RecordNote(NoteTopic::Edit, what, ReadSettingsInt(folder_.iniPath, "state"));
         NoteSettingsState();
     };
-    BuildWorld(s, world, worldOptions);
+    const WorldFacts facts = BuildWorld(s, world, worldOptions);
     if (options_.report)
-        analyzer_ = std::make_unique<RunAnalyzer>(s, world);
+        analyzer_ = std::make_unique<RunAnalyzer>();
     if (options_.trace && !trace_.Open(folder_.runDir + "\\trace.jsonl"))
         return Fail("cannot write " + folder_.runDir + "\\trace.jsonl");
     memory_.Open(folder_.runDir + "\\memory.csv", options_.memoryEvery, options_.warmUpPasses);
     world.onEvent = [this](const Event& event) { OnEvent(event); };
+    Announce(facts);
     NoteSettingsState();
     const int32_t key = ReadSettingsInt(folder_.iniPath, "key") & 0xFF;
     world.RecordNote(NoteTopic::Hotkey, "the settings file's hotkey reads " + std::to_string(key),
                      key);
     return true;
+}
+
+// The world's facts for the consumers, before the first event: they never reach the trace.
+void Run::Announce(const WorldFacts& facts) {
+    Event begins;
+    begins.kind = EventKind::RunBegins;
+    begins.run = facts.run;
+    GetWorld().Record(std::move(begins));
+    for (const auto& actor : facts.cast) {
+        Event enters;
+        enters.kind = EventKind::ActorEnters;
+        enters.actor = actor;
+        GetWorld().Record(std::move(enters));
+    }
 }
 
 void Run::OnEvent(const Event& event) {
@@ -166,7 +183,7 @@ void Run::WriteAccount() {
     std::ofstream json(account.accountFile, std::ios::binary | std::ios::trunc);
     WriteAccountJson(account, json);
     std::ofstream html(account.reportFile, std::ios::binary | std::ios::trunc);
-    WriteReportHtml(*scenario_, account, html);
+    WriteReportHtml(account, html);
     std::ostringstream text;
     PrintAccount(account, text);
     std::fputs(text.str().c_str(), stdout);

@@ -7,7 +7,7 @@
 
 #include "sim/account/RunAnalyzer.h"
 #include "sim/events/Trace.h"
-#include "sim/report/Report.h"
+#include "sim/run/BuildWorld.h"
 #include "sim/run/MemorySampler.h"
 #include "sim/run/PassTimer.h"
 #include "sim/scenario/Scenario.h"
@@ -48,6 +48,7 @@ class Run {
 
   private:
     bool StartScenario();
+    void Announce(const WorldFacts& facts);
     void OnEvent(const Event& event);
     void NoteSettingsState();
     void CheckLiveStrings();

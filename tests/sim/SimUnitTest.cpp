@@ -1,7 +1,7 @@
 // The simulator's own pieces, in-process: the spatial grid against the plain scan, key
 // presses against the passes that poll them, hand edits of the settings file, the
 // scenario format and the world a scenario makes.
-#include "sim/account/Account.h"
+#include "sim/account/PassRules.h"
 #include "sim/run/BuildWorld.h"
 #include "sim/run/Crowd.h"
 #include "sim/scenario/Scenario.h"
