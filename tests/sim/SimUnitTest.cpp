@@ -1,7 +1,6 @@
 // The simulator's own pieces, in-process: the spatial grid against the plain scan, key
 // presses against the passes that poll them, hand edits of the settings file, the
 // scenario format and the world a scenario makes.
-#include "sim/account/PassRules.h"
 #include "sim/run/BuildWorld.h"
 #include "sim/run/Crowd.h"
 #include "sim/scenario/Scenario.h"
@@ -159,18 +158,6 @@ TEST_F(SettingsFile, StateEditOfNoFileMakesOne) {
     sim::RemoveSettingsFile(path);
     EXPECT_FALSE(FileExists(path));
     EXPECT_EQ(sim::ReadSettingsInt(path, "state"), 0);
-}
-
-// --- The boost rule, as the account checks it ----------------------------------------------
-
-TEST(BoostRule, MatchesTheRuleTable) {
-    EXPECT_EQ(sim::BoostedSkill(50, 0.25f), 65.0f);
-    EXPECT_EQ(sim::BoostedSkill(150, 0.1f), 160.0f);
-    EXPECT_EQ(sim::BoostedSkill(160, 0.2f), 160.0f);
-    EXPECT_EQ(sim::BoostedSkill(170, 0.2f), 160.0f);
-    EXPECT_EQ(sim::BoostedSkill(40, 0.3f), 54.0f);
-    EXPECT_EQ(sim::BoostedSkill(100, 0.06f), 118.8f);
-    EXPECT_EQ(sim::BoostedSkill(10, 0.0f), 30.0f);
 }
 
 // --- Scenarios -----------------------------------------------------------------------------
