@@ -14,7 +14,7 @@ constexpr size_t KeptBoosts = 5000;
 constexpr size_t KeptNotes = 1000;
 
 // The script functions the account tells apart.
-enum class Fn {
+enum class ScriptFunction {
     Other,
     GetPlayer,
     IsInCombat,
@@ -29,39 +29,39 @@ enum class Fn {
     Notification,
 };
 
-Fn FunctionOf(const Event& e) {
+ScriptFunction FunctionOf(const Event& e) {
     const std::string& c = e.className;
     const std::string& f = e.functionName;
     if (c == "Game") {
         if (f == "FindClosestActor")
-            return Fn::FindClosest;
+            return ScriptFunction::FindClosest;
         if (f == "GetForm")
-            return Fn::GetForm;
+            return ScriptFunction::GetForm;
         if (f == "GetPlayer")
-            return Fn::GetPlayer;
+            return ScriptFunction::GetPlayer;
     } else if (c == "ObjectReference") {
         if (f == "GetPositionX" || f == "GetPositionY" || f == "GetPositionZ")
-            return Fn::Position;
+            return ScriptFunction::Position;
     } else if (c == "Actor") {
         if (f == "GetActorValue")
-            return Fn::GetValue;
+            return ScriptFunction::GetValue;
         if (f == "ForceActorValue")
-            return Fn::ForceValue;
+            return ScriptFunction::ForceValue;
         if (f == "GetActorValuePercentage")
-            return Fn::GetPercentage;
+            return ScriptFunction::GetPercentage;
         if (f == "IsInCombat")
-            return Fn::IsInCombat;
+            return ScriptFunction::IsInCombat;
     } else if (c == "Form") {
         if (f == "GetFormID")
-            return Fn::GetFormId;
+            return ScriptFunction::GetFormId;
     } else if (c == "Utility") {
         if (f == "GetCurrentRealTime")
-            return Fn::RealTime;
+            return ScriptFunction::RealTime;
     } else if (c == "Debug") {
         if (f == "Notification")
-            return Fn::Notification;
+            return ScriptFunction::Notification;
     }
-    return Fn::Other;
+    return ScriptFunction::Other;
 }
 
 bool IsToggleText(const std::string& text) {
@@ -177,55 +177,55 @@ void RunAnalyzer::OnCall(const Event& e) {
     ++account_.calls;
     PassRecord& p = pass_.record;
     ++p.calls;
-    const Fn fn = FunctionOf(e);
+    const ScriptFunction fn = FunctionOf(e);
     // Any call but a toggle's notification comes after the state read of the gate.
-    if (fn != Fn::Notification || e.text == WarningText)
+    if (fn != ScriptFunction::Notification || e.text == WarningText)
         pass_.gatePassed = true;
-    if (fn != Fn::ForceValue && fn != Fn::Notification)
+    if (fn != ScriptFunction::ForceValue && fn != ScriptFunction::Notification)
         CloseBoost();
     switch (fn) {
-    case Fn::GetPlayer:
+    case ScriptFunction::GetPlayer:
         p.calledGetPlayer = true;
         if (playerHandle_ == 0)
             playerHandle_ = e.result;
         break;
-    case Fn::IsInCombat:
+    case ScriptFunction::IsInCombat:
         p.inCombatAnswer = (e.result & 0xFF) != 0;
         break;
-    case Fn::RealTime:
+    case ScriptFunction::RealTime:
         p.realTimes.push_back(BitsToFloat(e.result));
         break;
-    case Fn::FindClosest:
+    case ScriptFunction::FindClosest:
         p.found.push_back(e.result);
         map_.OnSample(BitsToFloat(e.cells[1]), BitsToFloat(e.cells[2]), e.result);
         break;
-    case Fn::GetFormId:
+    case ScriptFunction::GetFormId:
         ++p.listings;
         pass_.listed.push_back(e.cells[0]);
         timelines_.OnListed(e.cells[0], e.timeMs);
         break;
-    case Fn::GetPercentage: {
+    case ScriptFunction::GetPercentage: {
         const float h = BitsToFloat(e.result);
         p.healthReads.push_back(h);
         boosts_.OnHealthRead(e.cells[0], h);
         timelines_.OnHealthRead(e.cells[0], e.timeMs, h);
         break;
     }
-    case Fn::GetValue:
+    case ScriptFunction::GetValue:
         if (const int i = SkillIndex(e.text); i >= 0)
             boosts_.OnSkillRead(e.cells[0], i, BitsToFloat(e.result));
         break;
-    case Fn::ForceValue:
+    case ScriptFunction::ForceValue:
         // Forces on another actor close the boost before.
         if (std::optional<BoostRecord> closed = boosts_.OnForce(e, cast_))
             RecordBoost(std::move(*closed));
         break;
-    case Fn::Notification:
+    case ScriptFunction::Notification:
         OnNotification(e);
         break;
-    case Fn::Position:
-    case Fn::GetForm:
-    case Fn::Other:
+    case ScriptFunction::Position:
+    case ScriptFunction::GetForm:
+    case ScriptFunction::Other:
         break;
     }
 }

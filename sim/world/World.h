@@ -20,6 +20,8 @@
 
 namespace sim {
 
+class EngineCall;
+
 class World {
   public:
     World();
@@ -113,6 +115,7 @@ class World {
     uint32_t FindClosestActorLinear(float x, float y, float z, float radius) const;
 
   private:
+    friend class EngineCall; // answers Nativecall (EngineCalls.cpp)
     void Error(const std::string& text);
     const std::string* ArgText(uint32_t cellAddress);
     float ReadHealth(SimActor& actor);
