@@ -3,9 +3,11 @@
 # scenario and every test world with this checkout's build and with the build of
 # another commit (default: HEAD), and compares what they wrote.
 #   scripts/compare-runs.sh [REF] [BUILD]
-# trace.jsonl must be byte-identical; account.json and report.html must be identical
-# but for the memory figures and the paths of the run (which differ from run to run),
-# unless COMPARE_REPORTS=0. Exits 1 on the first world that differs, after showing how.
+# trace.jsonl must be byte-identical; account.json, report.html and the printed account
+# must be identical but for the memory figures and the paths of the run (which differ
+# from run to run), unless COMPARE_REPORTS=0, which compares the traces alone. A world
+# that only this build can play is named and skipped. Exits 1 when a world differs,
+# after showing how.
 # Runs the programs in the Wine environment itself (scripts/wine-env.sh).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -21,9 +23,9 @@ if [ ! -x "$base/build/bin/zarvok-sim.exe" ]; then
   mkdir -p "$base"
   git worktree add --detach "$base/src" "$sha" >/dev/null
   (cd "$base/src" && cmake --preset win32 -B "$root/$base/build" >/dev/null &&
-    cmake --build "$root/$base/build" -j "$(nproc)" >/dev/null)
+    cmake --build "$root/$base/build" -j "${JOBS:-4}" >/dev/null)
 fi
-cmake --build "$build" -j "$(nproc)" >/dev/null
+cmake --build "$build" -j "${JOBS:-4}" >/dev/null
 
 # One world a line: a name, then the arguments after zarvok-sim.exe.
 worlds=$(mktemp)
@@ -65,6 +67,13 @@ run_all "$build" "$out/new"
 
 status=0
 while read -r name _; do
+  # A world that REF's build cannot play (a test world newer than REF, in a form it does
+  # not read) has nothing to compare; one that this build no longer plays differs.
+  if [ ! -e "$out/old/$name/trace.jsonl" ] && [ ! -e "$out/old/$name/account.json" ] &&
+    [ -e "$out/new/$name" ]; then
+    echo "compare-runs: $name: only this build plays it; not compared"
+    continue
+  fi
   for file in trace.jsonl account.json report.html; do
     old=$out/old/$name/$file
     new=$out/new/$name/$file
@@ -85,8 +94,9 @@ while read -r name _; do
       fi
     fi
   done
-  if ! diff -q <(grep -v 'MiB\|Z:\\' "$out/old/$name.stdout") \
-    <(grep -v 'MiB\|Z:\\' "$out/new/$name.stdout") >/dev/null; then
+  if [ "${COMPARE_REPORTS:-1}" = 1 ] &&
+    ! diff -q <(grep -v 'MiB\|Z:\\' "$out/old/$name.stdout") \
+      <(grep -v 'MiB\|Z:\\' "$out/new/$name.stdout") >/dev/null; then
     echo "compare-runs: $name: the printed account differs:"
     diff <(grep -v 'MiB\|Z:\\' "$out/old/$name.stdout") \
       <(grep -v 'MiB\|Z:\\' "$out/new/$name.stdout") | head -20 || true

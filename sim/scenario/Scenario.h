@@ -2,7 +2,7 @@
 // Times are seconds in the file and milliseconds of simulated time here.
 #pragma once
 
-#include "sim/world/World.h"
+#include "sim/events/Values.h"
 
 #include <cstdint>
 #include <limits>
@@ -15,19 +15,6 @@
 namespace sim {
 
 constexpr double Forever = std::numeric_limits<double>::infinity();
-
-// The eleven skills that the plugin raises, in the order the account lists them.
-extern const char* const SkillNames[11];
-
-struct TimedValue {
-    double timeMs = 0;
-    float value = 0;
-};
-
-struct Waypoint {
-    double timeMs = 0;
-    Vec3 position;
-};
 
 struct ScenarioActor {
     std::string name;
@@ -87,9 +74,6 @@ struct Scenario {
     std::vector<SettingsEdit> edits;
 
     bool InCombat(double timeMs) const;
-    // The end of the run: the duration, or for a run bounded by passes only, the time
-    // that the last scripted thing happens (for drawing).
-    double EndHintMs() const;
 };
 
 class ScenarioError : public std::runtime_error {

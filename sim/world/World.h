@@ -5,60 +5,22 @@
 // ScriptDragon.dll, so that both see the same game.
 #pragma once
 
-#include <array>
+#include "sim/events/Event.h"
+#include "sim/world/SimActor.h"
+#include "sim/world/SpatialGrid.h"
+
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 namespace sim {
 
-struct Vec3 {
-    float x = 0, y = 0, z = 0;
-};
-
-struct SimActor {
-    std::string name;
-    uint32_t formId = 0;
-    uint32_t handle = 0; // the object value the game hands out for this actor
-    Vec3 position;
-    float health = 1.0f; // what GetActorValuePercentage("health") answers
-    // Answers for the next health reads, one consumed per read, before `health`.
-    std::deque<float> healthReads;
-    std::map<std::string, float> values; // actor values by lower-case name
-};
-
-enum class EventKind {
-    Call,         // a Nativecall
-    StringCreate, // BSString_Create
-    StringFree,   // BSString_Free
-    Wait,         // WaitMs
-    Register,     // RegisterPlugin
-    Debug,        // a text on the debugger output
-    MessageBox,   // a message box the host saw
-    Note,         // a scripted world event (combat begins, key pressed, file edited ...)
-    Error,        // the plugin used the engine wrongly
-};
-
-constexpr int MaxCells = 8;
-
-struct Event {
-    EventKind kind = EventKind::Call;
-    uint64_t pass = 0; // passes completed before this event (a pass ends with WaitMs(0))
-    double timeMs = 0;
-    std::string className;                  // Call
-    std::string functionName;               // Call
-    int count = 0;                          // Call: cells used
-    std::array<uint32_t, MaxCells> cells{}; // Call: the first `count` cells as sent
-    std::string text;    // Call: a host-string argument's text; Debug, Note, Error, MessageBox text
-    std::string detail;  // MessageBox caption; Call: name of the actor the call was about
-    uint32_t handle = 0; // StringCreate/StringFree handle; Register module; Wait milliseconds
-    uint32_t result = 0; // Call: result cell as returned
-    bool hasResult = false;
-};
+class EngineCall;
 
 class World {
   public:
@@ -77,13 +39,15 @@ class World {
     const SimActor* FindByHandle(uint32_t handle) const;
     const SimActor* FindByFormId(uint32_t formId) const;
     // With the spatial index on, positions must change only through MoveActor.
+    // Both record the change (ActorMoves, HealthChanges) when there is one.
     void MoveActor(SimActor& actor, Vec3 position);
+    void SetHealth(SimActor& actor, float health);
 
     // --- Spatial index -----------------------------------------------------------
     // A uniform grid over x and y, so that FindClosestActor looks only at the actors
     // near the point. Off by default: the plain scan is then used.
     void EnableSpatialIndex(double cellSize = 900.0);
-    bool SpatialIndexEnabled() const { return gridCell_ > 0; }
+    bool SpatialIndexEnabled() const { return grid_.has_value(); }
     // Answer every FindClosestActor both ways and record an Error where they differ.
     bool checkSpatialIndex = false;
 
@@ -130,10 +94,12 @@ class World {
     void RecordNote(const std::string& text);
     // A misuse seen outside a call (by the engine around the world): an Error event.
     void RecordError(const std::string& text) { Error(text); }
-    // A Note with a topic ("combat", "key", "settings" ...) and a value.
+    // A Note with a topic (NoteTopic) and a value.
     void RecordNote(const std::string& topic, const std::string& text, int32_t value);
 
     // --- The record ------------------------------------------------------------
+    // Stamps the event with the pass and the clock, hands it to onEvent and keeps it.
+    void Record(Event event);
     std::vector<Event> events;
     bool recordEvents = true;
     // Called with every event as it is recorded, also when events are not kept.
@@ -149,7 +115,7 @@ class World {
     uint32_t FindClosestActorLinear(float x, float y, float z, float radius) const;
 
   private:
-    void Record(Event event);
+    friend class EngineCall; // answers Nativecall (EngineCalls.cpp)
     void Error(const std::string& text);
     const std::string* ArgText(uint32_t cellAddress);
     float ReadHealth(SimActor& actor);
@@ -167,23 +133,14 @@ class World {
         bool down;
     };
     void RunKeyPresses(uint64_t passAtEntry);
-    static const int64_t OffGrid;
-    int64_t GridKey(float x, float y) const;
-    uint32_t FindClosestActorGrid(float x, float y, float z, float radius) const;
 
     std::vector<KeyPress> keyPresses_;
-    double gridCell_ = 0;
-    std::unordered_map<int64_t, std::vector<uint32_t>> grid_; // cell -> actor indices
-    std::vector<uint32_t> offGrid_; // actors too far out (or not finite) for a cell
+    std::optional<SpatialGrid> grid_;
     uint32_t nextString_ = 0x5100;
     uint32_t nextHandle_ = 0x0A000000;
     std::multimap<double, std::function<void(World&)>> scheduled_;
     uint64_t errorCount_ = 0;
     uint64_t callCount_ = 0;
 };
-
-std::string ToLower(std::string text);
-float BitsToFloat(uint32_t bits);
-uint32_t FloatToBits(float value);
 
 } // namespace sim

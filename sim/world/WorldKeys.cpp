@@ -14,7 +14,14 @@ void World::SetKey(uint8_t virtualKey, bool down) {
     SetKeyboardState(keys);
     char text[48];
     std::snprintf(text, sizeof text, "key 0x%02X %s", virtualKey, down ? "down" : "up");
-    RecordNote("key", text, down ? virtualKey : 0);
+    Event event;
+    event.kind = EventKind::Note;
+    event.detail = NoteTopic::Key;
+    event.text = text;
+    event.result = down ? virtualKey : 0;
+    event.hasResult = true;
+    event.virtualKey = virtualKey;
+    Record(std::move(event));
 }
 
 } // namespace sim

@@ -1,0 +1,374 @@
+#include "sim/account/RunAnalyzer.h"
+
+#include "sim/account/PluginTexts.h"
+
+#include <algorithm>
+
+namespace sim {
+
+namespace {
+
+constexpr size_t KeptErrors = 20;
+constexpr size_t KeptMismatches = 20;
+constexpr size_t KeptBoosts = 5000;
+constexpr size_t KeptNotes = 1000;
+
+// The script functions the account tells apart.
+enum class ScriptFunction {
+    Other,
+    GetPlayer,
+    IsInCombat,
+    RealTime,
+    Position,
+    FindClosest,
+    GetForm,
+    GetFormId,
+    GetValue,
+    GetPercentage,
+    ForceValue,
+    Notification,
+};
+
+ScriptFunction FunctionOf(const Event& e) {
+    const std::string& c = e.className;
+    const std::string& f = e.functionName;
+    if (c == "Game") {
+        if (f == "FindClosestActor")
+            return ScriptFunction::FindClosest;
+        if (f == "GetForm")
+            return ScriptFunction::GetForm;
+        if (f == "GetPlayer")
+            return ScriptFunction::GetPlayer;
+    } else if (c == "ObjectReference") {
+        if (f == "GetPositionX" || f == "GetPositionY" || f == "GetPositionZ")
+            return ScriptFunction::Position;
+    } else if (c == "Actor") {
+        if (f == "GetActorValue")
+            return ScriptFunction::GetValue;
+        if (f == "ForceActorValue")
+            return ScriptFunction::ForceValue;
+        if (f == "GetActorValuePercentage")
+            return ScriptFunction::GetPercentage;
+        if (f == "IsInCombat")
+            return ScriptFunction::IsInCombat;
+    } else if (c == "Form") {
+        if (f == "GetFormID")
+            return ScriptFunction::GetFormId;
+    } else if (c == "Utility") {
+        if (f == "GetCurrentRealTime")
+            return ScriptFunction::RealTime;
+    } else if (c == "Debug") {
+        if (f == "Notification")
+            return ScriptFunction::Notification;
+    }
+    return ScriptFunction::Other;
+}
+
+bool IsToggleText(const std::string& text) {
+    return text == ActivatedText || text == InactivatedText || text == NotSavedText;
+}
+
+// Adds the span, joined to the last one when it follows it without a gap.
+void Extend(std::vector<Interval>& intervals, double startMs, double endMs) {
+    if (!intervals.empty() && startMs - intervals.back().endMs <= 1e-6)
+        intervals.back().endMs = endMs;
+    else
+        intervals.push_back({startMs, endMs});
+}
+
+} // namespace
+
+RunAnalyzer::RunAnalyzer() {
+    for (const char* name : PassKindNames) {
+        account_.kinds.emplace_back();
+        account_.kinds.back().name = name;
+    }
+}
+
+void RunAnalyzer::OnRunBegins(const RunFacts& facts) {
+    account_.scenarioPath = facts.scenarioPath;
+    account_.scenarioName = facts.scenarioName;
+    account_.description = facts.description;
+    account_.frameMs = facts.frameMs;
+    account_.combat = facts.combat;
+    std::sort(account_.combat.begin(), account_.combat.end(),
+              [](const Interval& a, const Interval& b) { return a.startMs < b.startMs; });
+}
+
+void RunAnalyzer::Error(const std::string& text) {
+    ++account_.errorCount;
+    if (account_.errors.size() < KeptErrors)
+        account_.errors.push_back(text);
+}
+
+void RunAnalyzer::OnEvent(const Event& e) {
+    switch (e.kind) {
+    case EventKind::RunBegins:
+        run_ = e.run;
+        if (run_)
+            OnRunBegins(*run_);
+        return;
+    case EventKind::ActorEnters:
+        if (e.actor && e.actor->role != ActorFacts::Role::Crowd && e.actor->path.size() > 1)
+            account_.paths.push_back({e.actor->name, e.actor->path});
+        cast_.OnEvent(e);
+        return;
+    case EventKind::ActorMoves:
+    case EventKind::HealthChanges:
+        cast_.OnEvent(e);
+        return;
+    case EventKind::Note:
+        OnNote(e);
+        return;
+    case EventKind::Call:
+        if (!pass_.begun)
+            BeginPass();
+        OnCall(e);
+        return;
+    case EventKind::Wait:
+        ++account_.waits;
+        OnWait(e);
+        return;
+    case EventKind::StringCreate:
+        ++account_.strings;
+        if (!pass_.begun)
+            BeginPass();
+        return;
+    case EventKind::Debug:
+        pass_.debugTexts.push_back(e.text);
+        return;
+    case EventKind::Error:
+        Error(e.text);
+        return;
+    case EventKind::StringFree:
+    case EventKind::Register:
+    case EventKind::MessageBox:
+        return;
+    }
+}
+
+void RunAnalyzer::BeginPass() {
+    pass_.begun = true;
+    pass_.record.keyDownAtStart = hotkey_ != 0 && keys_[static_cast<size_t>(hotkey_ & 0xFF)];
+    pass_.record.stateAtStart = state_;
+    pass_.record.stateAtGate = state_;
+}
+
+void RunAnalyzer::CloseBoost() {
+    if (std::optional<BoostRecord> boost = boosts_.Close())
+        RecordBoost(std::move(*boost));
+}
+
+void RunAnalyzer::RecordBoost(BoostRecord boost) {
+    for (const SkillChange& s : boost.skills) {
+        ++account_.skillsChecked;
+        if (!FollowsRule(s))
+            ++account_.skillsWrong;
+    }
+    timelines_.OnBoost(boost);
+    pass_.boosted.push_back(boost.handle);
+    if (account_.boosts.size() < KeptBoosts)
+        account_.boosts.push_back(std::move(boost));
+    else
+        ++account_.boostsDropped;
+}
+
+void RunAnalyzer::OnCall(const Event& e) {
+    ++account_.calls;
+    PassRecord& p = pass_.record;
+    ++p.calls;
+    const ScriptFunction fn = FunctionOf(e);
+    // Any call but a toggle's notification comes after the state read of the gate.
+    if (fn != ScriptFunction::Notification || e.text == WarningText)
+        pass_.gatePassed = true;
+    if (fn != ScriptFunction::ForceValue && fn != ScriptFunction::Notification)
+        CloseBoost();
+    switch (fn) {
+    case ScriptFunction::GetPlayer:
+        p.calledGetPlayer = true;
+        if (playerHandle_ == 0)
+            playerHandle_ = e.result;
+        break;
+    case ScriptFunction::IsInCombat:
+        p.inCombatAnswer = (e.result & 0xFF) != 0;
+        break;
+    case ScriptFunction::RealTime:
+        p.realTimes.push_back(BitsToFloat(e.result));
+        break;
+    case ScriptFunction::FindClosest:
+        p.found.push_back(e.result);
+        map_.OnSample(BitsToFloat(e.cells[1]), BitsToFloat(e.cells[2]), e.result);
+        break;
+    case ScriptFunction::GetFormId:
+        ++p.listings;
+        pass_.listed.push_back(e.cells[0]);
+        timelines_.OnListed(e.cells[0], e.timeMs);
+        break;
+    case ScriptFunction::GetPercentage: {
+        const float h = BitsToFloat(e.result);
+        p.healthReads.push_back(h);
+        boosts_.OnHealthRead(e.cells[0], h);
+        timelines_.OnHealthRead(e.cells[0], e.timeMs, h);
+        break;
+    }
+    case ScriptFunction::GetValue:
+        if (const int i = SkillIndex(e.text); i >= 0)
+            boosts_.OnSkillRead(e.cells[0], i, BitsToFloat(e.result));
+        break;
+    case ScriptFunction::ForceValue:
+        // Forces on another actor close the boost before.
+        if (std::optional<BoostRecord> closed = boosts_.OnForce(e, cast_))
+            RecordBoost(std::move(*closed));
+        break;
+    case ScriptFunction::Notification:
+        OnNotification(e);
+        break;
+    case ScriptFunction::Position:
+    case ScriptFunction::GetForm:
+    case ScriptFunction::Other:
+        break;
+    }
+}
+
+void RunAnalyzer::OnNotification(const Event& e) {
+    NotificationRecord n;
+    n.timeMs = e.timeMs;
+    n.pass = e.pass;
+    n.text = e.text;
+    if (!pass_.debugTexts.empty() && pass_.debugTexts.front() == e.text) {
+        n.debugSeen = true;
+        pass_.debugTexts.pop_front();
+    } else
+        ++account_.notificationsWithoutDebug;
+    if (e.text == WarningText) {
+        n.actor = boosts_.OnWarning();
+        CloseBoost();
+    } else if (IsToggleText(e.text)) {
+        pass_.record.toggleTexts.push_back(e.text);
+        pass_.toggleShown = true;
+        ToggleRecord t;
+        t.timeMs = e.timeMs;
+        t.pass = e.pass;
+        t.text = e.text;
+        t.stateAfter = state_;
+        account_.toggles.push_back(t);
+    }
+    account_.notifications.push_back(n);
+}
+
+void RunAnalyzer::OnNote(const Event& e) {
+    NoteRecord n{e.timeMs, e.pass, e.detail, e.text, static_cast<int32_t>(e.result), 0};
+    if (e.detail == NoteTopic::Key) {
+        n.virtualKey = e.virtualKey;
+        keys_[e.virtualKey] = e.result != 0;
+        if (account_.keys.size() < KeptNotes)
+            account_.keys.push_back(n);
+    } else if (e.detail == NoteTopic::Settings) {
+        state_ = static_cast<int32_t>(e.result);
+        PassRecord& p = pass_.record;
+        if (!pass_.gatePassed)
+            p.stateAtGate = state_;
+        // The first read after a toggle's text is the one right after its write.
+        if (pass_.toggleShown && !p.stateReadAfterToggle) {
+            p.stateReadAfterToggle = true;
+            p.stateAfterToggle = state_;
+            if (!account_.toggles.empty() && account_.toggles.back().pass == e.pass)
+                account_.toggles.back().stateAfter = state_;
+        }
+    } else if (e.detail == NoteTopic::Edit) {
+        if (account_.edits.size() < KeptNotes)
+            account_.edits.push_back(n);
+    } else if (e.detail == NoteTopic::Hotkey)
+        hotkey_ = static_cast<int32_t>(e.result);
+    else if (e.detail == NoteTopic::StraySettings)
+        account_.strayIniWritten = true;
+}
+
+void RunAnalyzer::OnWait(const Event& e) {
+    CloseBoost();
+    if (!pass_.begun)
+        BeginPass();
+    const uint32_t ms = e.handle;
+    if (ms != 0 && pass_.record.keyDownAtStart && !pass_.toggleWaitSeen)
+        pass_.toggleWaitSeen = true;
+    else
+        pass_.gatePassed = true;
+    if (ms != 0 && !pass_.record.found.empty())
+        map_.OnSweepWait(cast_, playerHandle_);
+    if (ms == 0)
+        EndPass(e);
+}
+
+void RunAnalyzer::EndPass(const Event& wait) {
+    const double frameMs = run_ ? run_->frameMs : 0;
+    const double endMs = wait.timeMs + frameMs; // the pass ends once its wait is over
+    const RuleWorld world{cast_, playerHandle_, run_ ? run_->realTimeStartSeconds : 0,
+                          account_.combat};
+    const PassVerdict verdict = JudgePass(pass_.record, model_, world);
+    if (verdict.expectedToggleText != nullptr && !account_.toggles.empty() &&
+        account_.toggles.back().pass == wait.pass)
+        account_.toggles.back().expectedText = verdict.expectedToggleText;
+    Tally(verdict, wait);
+    map_.EndPass(verdict.swept, wait.pass, pass_.record.startMs, playerHandle_, pass_.listed,
+                 verdict.examined, pass_.boosted, account_.map);
+    if (verdict.swept)
+        Extend(account_.sweeping, pass_.record.startMs, endMs);
+    if (!verdict.behaviourOn)
+        Extend(account_.behaviourOff, pass_.record.startMs, endMs);
+    ++account_.passes;
+    account_.endMs = endMs;
+    pass_ = Pass();
+    pass_.record.startMs = endMs;
+    boosts_.NewPass();
+    timelines_.NewPass();
+}
+
+// The pass's calls against its budget, by kind of pass; the first and the costliest sweep.
+void RunAnalyzer::Tally(const PassVerdict& v, const Event& wait) {
+    const uint64_t calls = pass_.record.calls;
+    PassKindStats& k = account_.kinds[static_cast<size_t>(v.kind)];
+    ++k.passes;
+    k.calls += calls;
+    k.callsMin = std::min(k.callsMin, calls);
+    k.callsMax = std::max(k.callsMax, calls);
+    k.budgetMin = std::min(k.budgetMin, v.budget);
+    k.budgetMax = std::max(k.budgetMax, v.budget);
+    account_.maxCallsInPass = std::max(account_.maxCallsInPass, calls);
+    if (v.why.empty()) {
+        ++k.matching;
+        ++account_.passesMatching;
+    } else {
+        ++account_.mismatchCount;
+        if (account_.mismatches.size() < KeptMismatches)
+            account_.mismatches.push_back(
+                {wait.pass, pass_.record.startMs, k.name, calls, v.budget, v.why});
+    }
+    if (!v.swept)
+        return;
+    SweepBreakdown sweep = v.sweep;
+    sweep.pass = wait.pass;
+    sweep.timeMs = pass_.record.startMs;
+    sweep.toggle = v.toggleCalls;
+    sweep.budget = v.budget;
+    sweep.calls = calls;
+    std::vector<SweepBreakdown>& sweeps = account_.sweeps;
+    if (sweeps.empty())
+        sweeps.push_back(sweep);
+    else if (sweeps.size() == 1 && sweep.budget > sweeps[0].budget)
+        sweeps.push_back(sweep);
+    else if (sweeps.size() == 2 && sweep.budget > sweeps[1].budget)
+        sweeps[1] = sweep;
+}
+
+Account RunAnalyzer::Finish() {
+    CloseBoost();
+    account_.settingsStateAtEnd = state_;
+    account_.actorsInWorld = cast_.Members().size();
+    timelines_.Choose(playerHandle_, account_);
+    for (PassKindStats& k : account_.kinds)
+        if (k.passes == 0)
+            k.callsMin = k.budgetMin = 0;
+    return account_;
+}
+
+} // namespace sim

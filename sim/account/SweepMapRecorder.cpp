@@ -1,0 +1,77 @@
+#include "sim/account/SweepMapRecorder.h"
+
+#include <cmath>
+#include <set>
+
+namespace sim {
+
+namespace {
+
+constexpr double MapHalfSize = 4200; // the map shows the player's square of 2 x 4200 units
+
+} // namespace
+
+void SweepMapRecorder::OnSample(float x, float y, uint32_t found) {
+    if (Wanted())
+        samples_.push_back({x, y, found});
+}
+
+void SweepMapRecorder::OnSweepWait(const Cast& cast, uint32_t playerHandle) {
+    if (snapshotTaken_ || !Wanted())
+        return;
+    snapshotTaken_ = true;
+    const Cast::Member* player = cast.ByHandle(playerHandle);
+    if (player == nullptr && !cast.Members().empty())
+        player = &cast.Members().front();
+    if (player == nullptr)
+        return;
+    playerX_ = player->position.x;
+    playerY_ = player->position.y;
+    for (const Cast::Member& a : cast.Members()) {
+        if (std::fabs(double(a.position.x) - playerX_) <= MapHalfSize &&
+            std::fabs(double(a.position.y) - playerY_) <= MapHalfSize) {
+            MapActor m;
+            m.name = a.facts->name;
+            m.handle = a.facts->handle;
+            m.x = a.position.x;
+            m.y = a.position.y;
+            m.player = &a == player;
+            snapshot_.push_back(m);
+        } else
+            ++beyond_;
+    }
+}
+
+void SweepMapRecorder::EndPass(bool swept, uint64_t pass, double startMs, uint32_t playerHandle,
+                               const std::vector<uint32_t>& listed,
+                               const std::vector<uint32_t>& examined,
+                               const std::vector<uint32_t>& boosted, SweepMap& m) {
+    const int priority = !boosted.empty() ? 3 : !listed.empty() ? 2 : 1;
+    if (swept && priority > priority_ && snapshotTaken_) {
+        priority_ = priority;
+        m.present = true;
+        m.pass = pass;
+        m.timeMs = startMs;
+        m.playerX = playerX_;
+        m.playerY = playerY_;
+        m.playerHandle = playerHandle;
+        m.samples = std::move(samples_);
+        m.actors = std::move(snapshot_);
+        m.actorsBeyond = beyond_;
+        const std::set<uint32_t> listedSet(listed.begin(), listed.end());
+        const std::set<uint32_t> boostedSet(boosted.begin(), boosted.end());
+        const std::set<uint32_t> examinedSet(examined.begin(), examined.end());
+        for (MapActor& a : m.actors) {
+            a.listed = listedSet.count(a.handle) != 0;
+            a.examined = examinedSet.count(a.handle) != 0;
+            a.boosted = boostedSet.count(a.handle) != 0;
+        }
+    }
+    samples_.clear();
+    snapshot_.clear();
+    snapshotTaken_ = false;
+    beyond_ = 0;
+    playerX_ = playerY_ = 0;
+}
+
+} // namespace sim

@@ -1,0 +1,40 @@
+// What the run tells the consumers of its events before the first of them: the
+// scenario's own facts, and each actor the world holds, with what the scenario
+// scripts for it. They travel in RunBegins and ActorEnters events.
+#pragma once
+
+#include "sim/events/Values.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+struct RunFacts {
+    std::string scenarioPath, scenarioName, description;
+    double frameMs = 0;
+    double realTimeStartSeconds = 0; // what Utility.GetCurrentRealTime reads at time 0
+    std::vector<Interval> combat;    // as the scenario lists them; an open end is infinite
+    uint64_t warmUpPasses = 0;       // passes before the memory counts as warmed up
+    // What the run writes ("" for a file it does not write), and the game's folder.
+    std::string traceFile, accountFile, reportFile, gameFolder;
+};
+
+struct ActorFacts {
+    enum class Role { Player, Named, Crowd };
+    Role role = Role::Crowd;
+    uint32_t handle = 0, formId = 0;
+    std::string name;
+    Vec3 position;
+    float health = 1;
+    SkillValues skills{}; // at the start; a skill the scenario leaves out reads 0
+    // The player and named actors: the line of their table in the scenario, their path
+    // (one point: they stand still) and their health fraction over time (empty: 1).
+    int scenarioLine = 0;
+    std::vector<Waypoint> path;
+    std::vector<TimedValue> healthCurve;
+    bool healthLinear = false; // the fraction slides between the points instead of stepping
+};
+
+} // namespace sim

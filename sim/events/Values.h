@@ -1,0 +1,40 @@
+// The values that the world, the scenario and the account all speak of: positions,
+// values over time, the eleven skills, and a float's bits as a cell carries them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace sim {
+
+struct Vec3 {
+    float x = 0, y = 0, z = 0;
+};
+
+struct Interval {
+    double startMs = 0, endMs = 0;
+};
+
+struct TimedValue {
+    double timeMs = 0;
+    float value = 0;
+};
+
+struct Waypoint {
+    double timeMs = 0;
+    Vec3 position;
+};
+
+// The eleven skills that the plugin raises, in the order the account lists them.
+constexpr int SkillCount = 11;
+extern const char* const SkillNames[SkillCount];
+using SkillValues = std::array<float, SkillCount>;
+// The skill's place in SkillNames (any case), or -1.
+int SkillIndex(const std::string& name);
+
+std::string ToLower(std::string text);
+float BitsToFloat(uint32_t bits);
+uint32_t FloatToBits(float value);
+
+} // namespace sim

@@ -1,0 +1,156 @@
+#include "sim/host/CommandLine.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace sim {
+
+namespace {
+
+// The table's ways of taking an option: a switch sets its flag, a text is kept as given.
+template <bool CommandLine::*Flag, bool Value> std::string Switch(CommandLine& line, const char*) {
+    line.*Flag = Value;
+    return {};
+}
+
+template <std::string CommandLine::*Field> std::string Text(CommandLine& line, const char* value) {
+    line.*Field = value;
+    return {};
+}
+
+// A whole number of passes; with `AtLeastOne`, not 0.
+template <uint64_t CommandLine::*Field, bool AtLeastOne>
+std::string Passes(CommandLine& line, const char* value) {
+    char* end = nullptr;
+    const unsigned long long passes = std::strtoull(value, &end, 10);
+    // strtoull would take "-1" as the largest number: a run without end.
+    if (end == value || *end != '\0' || value[0] == '-' || (AtLeastOne && passes == 0))
+        return AtLeastOne ? "takes a whole number of passes, at least 1"
+                          : "takes a whole number of passes";
+    line.*Field = passes;
+    return {};
+}
+
+std::string StackSkew(CommandLine& line, const char* value) {
+    char* end = nullptr;
+    const long skew = std::strtol(value, &end, 10);
+    if (end == value || *end != '\0' || skew < 0 || skew > 15)
+        return "takes 0 to 15 bytes";
+    line.stackSkew = static_cast<uint32_t>(skew);
+    return {};
+}
+
+struct ExitCodeSpec {
+    int code;
+    const char* meaning;
+};
+
+const ExitCodeSpec ExitCodes[] = {
+    {SimExit_Done, "done"},
+    {SimExit_PluginFatal, "the plugin ended the process after its critical-error box"},
+    {SimExit_BadInput, "bad input or a missing file (one line on stderr, no report)"},
+    {SimExit_EngineErrors, "the plugin misused the engine (engine errors, listed in the account)"},
+    {SimExit_MainReturned, "the plugin's main returned, which it never may"},
+    {SimExit_TraceEnded, "a replayed trace ended before the run did"},
+};
+
+} // namespace
+
+const OptionSpec Options[] = {
+    {"--out", "DIR", "output folder (default: zarvok-run); the game folder is DIR\\game",
+     Text<&CommandLine::outDir>},
+    {"--realtime", nullptr, "pace the run with real sleeps, for watching",
+     Switch<&CommandLine::realtime, true>},
+    {"--passes", "N", "end after N passes instead of the scenario's end",
+     Passes<&CommandLine::passLimit, true>},
+    {"--plugin", "PATH", "the plugin to load (default: Zarvok.asi beside zarvok-sim.exe)",
+     Text<&CommandLine::pluginPath>},
+    {"--engine", "PATH", "the engine (default: engine-full\\ScriptDragon.dll beside it)",
+     Text<&CommandLine::enginePath>},
+    {"--no-engine", nullptr, "load no engine at all (the plugin's binding then fails)",
+     Switch<&CommandLine::loadEngine, false>},
+    {"--host-events", nullptr, "print the host's JSON lines also with a scenario",
+     Switch<&CommandLine::hostEvents, true>},
+    {"--quiet", nullptr, "print no host JSON lines", Switch<&CommandLine::quiet, true>},
+    {"--no-trace", nullptr, "write no trace.jsonl", Switch<&CommandLine::trace, false>},
+    {"--no-report", nullptr, "no account, account.json or report.html",
+     Switch<&CommandLine::report, false>},
+    {"--bench", nullptr, "print the run's timing as one JSON line at the end",
+     Switch<&CommandLine::bench, true>},
+    {"--linear-scan", nullptr, "answer FindClosestActor by a plain scan instead of the grid",
+     Switch<&CommandLine::linearScan, true>},
+    {"--check-index", nullptr, "answer it both ways and record an engine error where they differ",
+     Switch<&CommandLine::checkIndex, true>},
+    {"--memory-every", "N", "sample the process's private bytes every N passes (default 10)",
+     Passes<&CommandLine::memoryEvery, false>},
+    {"--warm-up", "N", "passes before the memory counts as warmed up",
+     Passes<&CommandLine::warmUpPasses, false>},
+    {"--replay", "TRACE", "replay a trace's engine calls without the plugin",
+     Text<&CommandLine::replayPath>},
+    {"--thread-check", nullptr, "start and end a thread, unload the plugin, and stop",
+     Switch<&CommandLine::threadCheck, true>},
+    {"--stack-skew", "N", "enter main with the stack N bytes (0-15) off 16-byte alignment",
+     StackSkew},
+    {"--help", nullptr, "print this and stop (also -h)", Switch<&CommandLine::help, true>},
+};
+const size_t OptionCount = sizeof Options / sizeof Options[0];
+
+std::string ParseCommandLine(int argc, const char* const* argv, CommandLine& line) {
+    for (int i = 0; i < argc; ++i) {
+        const char* arg = argv[i];
+        const char* name = std::strcmp(arg, "-h") == 0 ? "--help" : arg;
+        const OptionSpec* option = nullptr;
+        for (size_t k = 0; k < OptionCount && option == nullptr; ++k)
+            if (std::strcmp(name, Options[k].name) == 0)
+                option = &Options[k];
+        if (option != nullptr) {
+            if (option->value != nullptr && i + 1 >= argc)
+                return std::string(name) + " needs a value (" + option->value + ")";
+            const std::string problem =
+                option->take(line, option->value != nullptr ? argv[++i] : nullptr);
+            if (!problem.empty())
+                return std::string(name) + " " + problem;
+        } else if (std::strncmp(arg, "--", 2) == 0)
+            return std::string("unknown option ") + arg + " (zarvok-sim --help lists them)";
+        else if (line.scenarioPath.empty())
+            line.scenarioPath = arg;
+        else
+            return "one scenario at a time: " + line.scenarioPath + " and " + arg;
+    }
+    return {};
+}
+
+SimEngineSettings EngineSettings(const CommandLine& line) {
+    SimEngineSettings s = {};
+    s.scenarioPath = line.scenarioPath.c_str();
+    s.outDir = line.outDir.c_str();
+    s.passLimit = line.passLimit;
+    s.memoryEvery = line.memoryEvery;
+    s.warmUpPasses = line.warmUpPasses;
+    s.realtime = line.realtime;
+    s.bench = line.bench;
+    s.linearScan = line.linearScan;
+    s.checkIndex = line.checkIndex;
+    s.trace = line.trace;
+    s.report = line.report;
+    return s;
+}
+
+void PrintUsage(FILE* to) {
+    std::fputs("usage: zarvok-sim [scenario.toml] [options]\n"
+               "\n"
+               "Plays a scenario around the real Zarvok.asi and prints an account of what it did;\n"
+               "writes trace.jsonl, account.json and report.html into the output folder.\n"
+               "\n",
+               to);
+    for (size_t k = 0; k < OptionCount; ++k) {
+        const OptionSpec& o = Options[k];
+        const std::string form = std::string(o.name) + (o.value ? std::string(" ") + o.value : "");
+        std::fprintf(to, "  %-16s %s\n", form.c_str(), o.help);
+    }
+    std::fputs("\nExit codes:\n", to);
+    for (const ExitCodeSpec& e : ExitCodes)
+        std::fprintf(to, "  %d  %s\n", e.code, e.meaning);
+}
+
+} // namespace sim

@@ -1,0 +1,50 @@
+// zarvok-sim's command line: one table of options, which both the parsing and --help
+// read, and the exit codes that --help lists.
+#pragma once
+
+#include "sim/engine/SimEngineControl.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace sim {
+
+struct CommandLine {
+    // The host's own.
+    std::string pluginPath; // empty: Zarvok.asi beside zarvok-sim.exe
+    std::string enginePath; // empty: engine-full\ScriptDragon.dll beside it
+    std::string replayPath;
+    bool loadEngine = true, threadCheck = false, hostEvents = false, quiet = false;
+    bool help = false;
+    uint32_t stackSkew = 0; // bytes off 16-byte alignment at the call of main
+    // The run's, handed to the engine.
+    std::string scenarioPath, outDir;
+    uint64_t passLimit = 0, memoryEvery = 10, warmUpPasses = 0;
+    bool realtime = false, bench = false, linearScan = false, checkIndex = false;
+    bool trace = true, report = true;
+};
+
+struct OptionSpec {
+    const char* name;
+    const char* value; // the value's name in --help; nullptr: the option takes none
+    const char* help;
+    // Takes the option's value into the command line: "" when good, else what is wrong
+    // with it, to follow the option's name ("takes 0 to 15 bytes").
+    std::string (*take)(CommandLine& line, const char* value);
+};
+
+// The options, in the order --help lists them.
+extern const OptionSpec Options[];
+extern const size_t OptionCount;
+
+// Reads the arguments after the program's name. Returns "" when they are good, else
+// the one-line problem.
+std::string ParseCommandLine(int argc, const char* const* argv, CommandLine& line);
+
+// The settings for the engine; the texts stay owned by `line`.
+SimEngineSettings EngineSettings(const CommandLine& line);
+
+void PrintUsage(FILE* to);
+
+} // namespace sim

@@ -1,0 +1,138 @@
+#include "sim/host/Replay.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <vector>
+
+namespace sim {
+
+namespace {
+
+struct ReplayOp {
+    enum Kind { Call, Create, Free, Wait } kind = Call;
+    int className = 0, functionName = 0, text = -1; // indices into the names
+    int count = 0;
+    uint32_t cells[8] = {};
+    uint32_t value = 0; // Create/Free: the recorded handle; Wait: milliseconds
+};
+
+// The trace's texts, each kept once.
+struct Names {
+    std::vector<std::string> list;
+    std::map<std::string, int> index;
+    int Intern(const std::string& s) {
+        auto it = index.find(s);
+        if (it != index.end())
+            return it->second;
+        list.push_back(s);
+        return index[s] = static_cast<int>(list.size() - 1);
+    }
+    const char* operator[](int i) const { return list[static_cast<size_t>(i)].c_str(); }
+};
+
+// The op of one trace line; false for a line the replay skips.
+bool ReadOp(const nlohmann::json& j, Names& names, ReplayOp& op) {
+    const std::string kind = j.value("kind", "");
+    if (kind == "call") {
+        op.kind = ReplayOp::Call;
+        op.className = names.Intern(j.at("class").get<std::string>());
+        op.functionName = names.Intern(j.at("function").get<std::string>());
+        op.count = j.at("count").get<int>();
+        const auto& cells = j.at("cells");
+        for (size_t i = 0; i < cells.size() && i < 8; ++i)
+            op.cells[i] = cells[i].get<uint32_t>();
+        if (j.contains("text"))
+            op.text = names.Intern(j.at("text").get<std::string>());
+    } else if (kind == "string-create") {
+        op.kind = ReplayOp::Create;
+        op.text = names.Intern(j.at("text").get<std::string>());
+        op.value = j.at("handle").get<uint32_t>();
+    } else if (kind == "string-free") {
+        op.kind = ReplayOp::Free;
+        op.value = j.at("handle").get<uint32_t>();
+    } else if (kind == "wait") {
+        op.kind = ReplayOp::Wait;
+        op.value = j.at("ms").get<uint32_t>();
+    } else
+        return false;
+    return true;
+}
+
+// The ops of the whole trace; false (with a line on stderr) when it cannot be read.
+bool ReadTrace(const std::string& tracePath, Names& names, std::vector<ReplayOp>& ops) {
+    std::ifstream in(tracePath, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "zarvok-sim: cannot read the trace %s\n", tracePath.c_str());
+        return false;
+    }
+    std::string line;
+    size_t lineNo = 0;
+    while (std::getline(in, line)) {
+        ++lineNo;
+        if (line.empty())
+            continue;
+        ReplayOp op;
+        try {
+            if (ReadOp(nlohmann::json::parse(line), names, op))
+                ops.push_back(op);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "zarvok-sim: %s:%zu: not a trace line: %s\n", tracePath.c_str(),
+                         lineNo, e.what());
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+int Replay(const std::string& tracePath, const ReplayEngine& engine) {
+    Names names;
+    std::vector<ReplayOp> ops;
+    if (!ReadTrace(tracePath, names, ops))
+        return SimExit_BadInput;
+    if (!engine.nativecall || !engine.waitMs || !engine.create || !engine.release) {
+        std::fprintf(stderr, "zarvok-sim: the engine lacks the exports a replay needs\n");
+        return SimExit_BadInput;
+    }
+    if (engine.startTiming)
+        engine.startTiming();
+    std::map<uint32_t, uint32_t> handles; // recorded handle -> this run's
+    uint32_t textCell = 0;
+    uint32_t cells[8];
+    uint32_t result = 0;
+    for (const ReplayOp& op : ops) {
+        switch (op.kind) {
+        case ReplayOp::Create:
+            textCell = engine.create(names[op.text]);
+            handles[op.value] = textCell;
+            break;
+        case ReplayOp::Free: {
+            auto it = handles.find(op.value);
+            engine.release(it == handles.end() ? op.value : it->second);
+            if (it != handles.end())
+                handles.erase(it);
+            break;
+        }
+        case ReplayOp::Wait:
+            engine.waitMs(op.value);
+            break;
+        case ReplayOp::Call:
+            for (int i = 0; i < 8; ++i)
+                cells[i] = op.cells[i];
+            // A text argument is the address of the cell holding the string's handle.
+            if (op.text >= 0)
+                cells[1] = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&textCell));
+            engine.nativecall(names[op.className], names[op.functionName], op.count, cells,
+                              &result);
+            break;
+        }
+    }
+    std::fprintf(stderr, "zarvok-sim: the trace ended before the run did\n");
+    return SimExit_TraceEnded;
+}
+
+} // namespace sim

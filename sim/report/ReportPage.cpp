@@ -1,0 +1,240 @@
+// The page of report.html: its head, the summary cards and the sections, each drawn
+// from the account alone.
+#include "sim/account/PluginTexts.h"
+#include "sim/account/TextFormat.h"
+#include "sim/report/Report.h"
+#include "sim/report/ReportParts.h"
+#include "sim/report/ReportStyle.h"
+
+#include <algorithm>
+#include <string>
+
+namespace sim {
+
+namespace {
+
+void Card(std::ostream& out, const std::string& value, const std::string& label,
+          const char* cls = "") {
+    out << "<div class=\"card " << cls << "\"><div class=\"value\">" << value
+        << "</div><div class=\"label\">" << label << "</div></div>";
+}
+
+// The document head with the style sheet, and the page's title and facts.
+void WriteHead(const Account& a, std::ostream& out) {
+    const std::string title = a.scenarioName.empty() ? a.scenarioPath : a.scenarioName;
+    out << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+        << "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+        << "<title>Zarvok run: " << EscapeHtml(title) << "</title>\n<style>" << PageCss
+        << "</style>\n</head>\n<body>\n<main>\n";
+    out << "<header><div class=\"eyebrow\">Zarvok simulator report</div><h1>" << EscapeHtml(title)
+        << "</h1>";
+    if (!a.description.empty())
+        out << "<p class=\"lead\">" << EscapeHtml(a.description) << "</p>";
+    out << "<div class=\"meta\">" << EscapeHtml(a.scenarioPath) << " &#183; " << Seconds(a.endMs)
+        << " simulated &#183; " << Thousands(a.passes) << " passes at " << Fixed(a.frameMs, 3)
+        << " ms a frame &#183; " << Thousands(a.actorsInWorld) << " actors</div></header>\n";
+}
+
+// The summary: one card a figure, green or red where it judges.
+void WriteCards(const Account& a, std::ostream& out) {
+    const bool budgetOk = a.mismatchCount == 0;
+    const bool ruleOk = a.skillsWrong == 0;
+    out << "<div class=\"cards\">";
+    Card(out, Thousands(a.notifications.size()), "notifications");
+    Card(out, Thousands(a.boosts.size() + a.boostsDropped),
+         a.skillsChecked == 0 ? "boosts"
+         : ruleOk             ? "boosts, all by the rule"
+                              : "boosts, some against the rule",
+         a.skillsChecked == 0 ? ""
+         : ruleOk             ? "ok"
+                              : "bad");
+    Card(out, Thousands(a.toggles.size()), "toggles");
+    Card(out, budgetOk ? "all equal" : Thousands(a.mismatchCount) + " differ",
+         "game calls per pass vs budget", budgetOk ? "ok" : "bad");
+    Card(out, Thousands(a.maxCallsInPass), "most game calls in a pass");
+    Card(out, Thousands(a.errorCount), "engine errors", a.errorCount == 0 ? "ok" : "bad");
+    out << "</div>\n";
+}
+
+void WriteMapSection(const Account& a, std::ostream& out) {
+    out << "<section id=\"map\"><h2>One sweep, seen from above</h2><p class=\"sub\">";
+    if (a.map.present)
+        out << "Pass " << a.map.pass << " at " << Seconds(a.map.timeMs) << ": the first sweep that "
+            << (std::any_of(a.map.actors.begin(), a.map.actors.end(),
+                            [](const MapActor& m) { return m.boosted; })
+                    ? "led to a boost"
+                : std::any_of(a.map.actors.begin(), a.map.actors.end(),
+                              [](const MapActor& m) { return m.listed; })
+                    ? "listed an actor"
+                    : "ran")
+            << ". North is up; the grid lines are 1000 units apart.";
+    out << "</p><div class=\"mapwrap\"><div>";
+    WriteSweepMap(a, out);
+    out << "</div><div>";
+    WriteSweepMapSide(a, out);
+    out << "</div></div></section>\n";
+}
+
+void WriteTimelineSection(const Account& a, std::ostream& out) {
+    out << "<section id=\"timeline-section\"><h2>Timeline</h2><p class=\"sub\">Each actor's health "
+           "fraction "
+           "and eleven skills over the run, with the combat, the 45-second sweep window and the "
+           "notifications.";
+    if (a.actorsNotShown > 0)
+        out << " " << a.actorsNotShown << " more listed actors are not drawn.";
+    out << "</p>";
+    WriteTimelineLegend(out);
+    WriteTimeline(a, out);
+    out << "</section>\n";
+}
+
+void WriteBoostsSection(const Account& a, std::ostream& out) {
+    out << "<section id=\"boosts\"><h2>Boosts</h2><p class=\"sub\">Every boost, each skill before "
+           "&#8594; after. "
+           "The rule: after = min(160, before + 20 &#215; (1 &#8722; health)), computed in double "
+           "and "
+           "stored as a 32-bit float.</p>";
+    if (a.boosts.empty())
+        out << "<p>None.</p>";
+    else {
+        out << "<div class=\"scroll\"><table class=\"data\"><tr><th class=\"num\">time</th><th "
+               "class=\"num\">pass</th>"
+               "<th>actor</th><th class=\"num\">health</th><th>skills</th><th>rule</th></tr>";
+        for (const BoostRecord& b : a.boosts) {
+            out << "<tr><td class=\"num\">" << Seconds(b.timeMs) << "</td><td class=\"num\">"
+                << b.pass << "</td><td class=\"nw\">" << EscapeHtml(b.actor)
+                << "</td><td class=\"num\">" << Fixed(b.health, 3)
+                << "</td><td><div class=\"chips\">";
+            for (const SkillChange& s : b.skills)
+                out << "<span class=\"chip\">" << EscapeHtml(s.name) << " <b>"
+                    << ShortNumber(s.before) << " &#8594; " << ShortNumber(s.after)
+                    << "</b></span>";
+            out << "</div></td><td>"
+                << (b.ruleHolds ? "<span class=\"pill ok\">holds</span>"
+                                : "<span class=\"pill bad\">broken</span>")
+                << "</td></tr>";
+        }
+        out << "</table></div>";
+        if (a.boostsDropped > 0)
+            out << "<p class=\"sub\">" << a.boostsDropped
+                << " later boosts are counted but not listed.</p>";
+    }
+    out << "</section>\n";
+}
+
+void WriteNotificationsSection(const Account& a, std::ostream& out) {
+    out << "<section id=\"notifications\"><h2>Notifications and toggles</h2>";
+    if (a.notifications.empty())
+        out << "<p>None.</p>";
+    else {
+        out << "<div class=\"scroll\"><table class=\"data\"><tr><th class=\"num\">time</th><th "
+               "class=\"num\">pass</th>"
+               "<th>text</th><th>about</th></tr>";
+        size_t toggle = 0;
+        for (const NotificationRecord& n : a.notifications) {
+            std::string about = n.actor.empty() ? "" : "after boosting " + EscapeHtml(n.actor);
+            if (n.text != WarningText && toggle < a.toggles.size()) {
+                const ToggleRecord& t = a.toggles[toggle++];
+                about = "toggle: state now " + std::to_string(t.stateAfter) + ", behaviour " +
+                        (t.stateAfter == 0 ? "on" : "off");
+            }
+            out << "<tr><td class=\"num\">" << Seconds(n.timeMs) << "</td><td class=\"num\">"
+                << n.pass << "</td><td>" << EscapeHtml(n.text) << "</td><td>" << about
+                << "</td></tr>";
+        }
+        out << "</table></div>";
+    }
+    if (!a.edits.empty()) {
+        out << "<h2 style=\"margin-top:16px\">Settings edits by hand</h2><table "
+               "class=\"data\"><tr><th class=\"num\">time</th>"
+               "<th>edit</th><th class=\"num\">state after</th></tr>";
+        for (const NoteRecord& e : a.edits)
+            out << "<tr><td class=\"num\">" << Seconds(e.timeMs) << "</td><td>"
+                << EscapeHtml(e.text) << "</td><td class=\"num\">" << e.value << "</td></tr>";
+        out << "</table>";
+    }
+    out << "</section>\n";
+}
+
+void WriteBudgetSection(const Account& a, std::ostream& out) {
+    out << "<section id=\"budget\"><h2>Game calls per pass</h2><p class=\"sub\">The budget of a "
+           "pass: its own calls "
+           "(2 out of combat, 3 in combat, 4 on the pass that opens the window), per sweep 4 a "
+           "sample, 49 a sample "
+           "not finding the player and 1 a listing, the examination (GetForm and one health read "
+           "per listed actor, "
+           "more for actors in the band: the baseline, the re-read, 23 calls and the warning per "
+           "boost), and 1 per "
+           "toggle.</p><table class=\"data\"><tr><th>kind of pass</th><th class=\"num\">passes</th>"
+           "<th class=\"num\">calls</th><th class=\"num\">budget</th><th "
+           "class=\"num\">equal</th></tr>";
+    for (const PassKindStats& k : a.kinds) {
+        if (k.passes == 0)
+            continue;
+        auto range = [](uint64_t lo, uint64_t hi) {
+            return lo == hi ? Thousands(lo) : Thousands(lo) + "&#8211;" + Thousands(hi);
+        };
+        out << "<tr><td>" << k.name << "</td><td class=\"num\">" << Thousands(k.passes)
+            << "</td><td class=\"num\">" << range(k.callsMin, k.callsMax)
+            << "</td><td class=\"num\">" << range(k.budgetMin, k.budgetMax)
+            << "</td><td class=\"num\">"
+            << (k.matching == k.passes
+                    ? "<span class=\"pill ok\">all</span>"
+                    : "<span class=\"pill bad\">" + Thousands(k.matching) + "</span>")
+            << "</td></tr>";
+    }
+    out << "</table>";
+    for (const SweepBreakdown& s : a.sweeps)
+        out << "<p class=\"sub\" style=\"margin-top:10px\">"
+            << (&s == &a.sweeps.front() ? "First sweep" : "Costliest sweep") << ", pass " << s.pass
+            << " at " << Seconds(s.timeMs) << ": " << s.own << " own"
+            << (s.toggle ? " + 1 toggle" : "") << " + 4 &#215; " << s.samples
+            << " samples + 49 &#215; " << s.notPlayer << " not finding the player + " << s.listings
+            << " listings + " << s.examination << " examination = <b>" << Thousands(s.budget)
+            << "</b>; the plugin made " << Thousands(s.calls) << ".</p>";
+    if (!a.mismatches.empty()) {
+        out << "<table class=\"data\" style=\"margin-top:10px\"><tr><th class=\"num\">pass</th><th "
+               "class=\"num\">time</th>"
+               "<th>kind</th><th class=\"num\">calls</th><th class=\"num\">budget</th><th>what "
+               "differs</th></tr>";
+        for (const PassMismatch& m : a.mismatches)
+            out << "<tr><td class=\"num\">" << m.pass << "</td><td class=\"num\">"
+                << Seconds(m.timeMs) << "</td><td>" << m.kind << "</td><td class=\"num\">"
+                << m.calls << "</td><td class=\"num\">" << m.budget << "</td><td>"
+                << EscapeHtml(m.why) << "</td></tr>";
+        out << "</table>";
+    }
+    out << "</section>\n";
+}
+
+void WriteErrorsSection(const Account& a, std::ostream& out) {
+    if (a.errorCount > 0 || a.strayIniWritten) {
+        out << "<section id=\"errors\"><h2>Engine errors</h2><ul>";
+        for (const std::string& e : a.errors)
+            out << "<li>" << EscapeHtml(e) << "</li>";
+        if (a.errorCount > a.errors.size())
+            out << "<li>and " << a.errorCount - a.errors.size() << " more</li>";
+        if (a.strayIniWritten)
+            out << "<li>A Zarvok.ini was written in the game's current directory, where the plugin "
+                   "never reads it.</li>";
+        out << "</ul></section>\n";
+    }
+}
+
+} // namespace
+
+void WriteReportHtml(const Account& a, std::ostream& out) {
+    WriteHead(a, out);
+    WriteCards(a, out);
+    WriteMapSection(a, out);
+    WriteTimelineSection(a, out);
+    WriteBoostsSection(a, out);
+    WriteNotificationsSection(a, out);
+    WriteBudgetSection(a, out);
+    WriteErrorsSection(a, out);
+    out << "<footer>" << (a.traceFile.empty() ? "" : "trace: trace.jsonl &#183; ")
+        << "account: account.json &#183; game folder: " << EscapeHtml(a.gameFolder)
+        << "</footer>\n</main>\n</body>\n</html>\n";
+}
+
+} // namespace sim

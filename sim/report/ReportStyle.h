@@ -1,0 +1,20 @@
+// The report's look: its colours, its style sheet, and text made safe for HTML.
+#pragma once
+
+#include "sim/events/Values.h"
+
+#include <string>
+
+namespace sim {
+
+extern const char* const SkillColours[SkillCount];
+constexpr const char* PlayerColour = "#2b8a3e";
+constexpr const char* ListedColour = "#1c7ed6";
+constexpr const char* BoostedColour = "#e8590c";
+constexpr const char* OtherColour = "#adb5bd";
+
+extern const char* const PageCss;
+
+std::string EscapeHtml(const std::string& text);
+
+} // namespace sim

@@ -1,0 +1,254 @@
+// The map of one sweep, seen from above: the player, the 1800-unit circle of sample
+// points and what each found, the actors coloured listed, boosted or overwritten.
+#include "sim/account/TextFormat.h"
+#include "sim/report/ReportParts.h"
+#include "sim/report/ReportStyle.h"
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+namespace {
+
+// The map's square of 2 x 4200 units around the player, drawn 640 pixels wide.
+struct MapView {
+    const SweepMap& m;
+    double size = 640, half = 4200, k = size / (2 * half);
+    std::map<uint32_t, const MapActor*> byHandle;
+
+    explicit MapView(const SweepMap& map) : m(map) {
+        for (const MapActor& actor : m.actors)
+            byHandle[actor.handle] = &actor;
+    }
+    double X(double x) const { return (x - m.playerX + half) * k; }
+    double Y(double y) const { return (half - (y - m.playerY)) * k; }
+    // An overwritten listing keeps the listed colour, drawn hollow.
+    const char* ColourOf(uint32_t handle) const {
+        auto it = byHandle.find(handle);
+        if (it == byHandle.end())
+            return OtherColour;
+        const MapActor& actor = *it->second;
+        return actor.player    ? PlayerColour
+               : actor.boosted ? BoostedColour
+               : actor.listed  ? ListedColour
+                               : OtherColour;
+    }
+};
+
+// A grid every 1000 units relative to the player, the sweep's reach (sample distance
+// plus search radius) and the circle of sample points.
+void WriteGround(const MapView& v, std::ostream& out) {
+    const SweepMap& m = v.m;
+    out << "<rect width=\"100%\" height=\"100%\" rx=\"8\" fill=\"#fbfcfd\" stroke=\"#d0d7de\"/>\n";
+    out << "<g stroke=\"#e9ecef\" stroke-width=\"1\">";
+    for (int d = -4000; d <= 4000; d += 1000) {
+        out << "<line x1=\"" << Fixed(v.X(m.playerX + d)) << "\" y1=\"0\" x2=\""
+            << Fixed(v.X(m.playerX + d)) << "\" y2=\"" << v.size << "\"/>";
+        out << "<line x1=\"0\" y1=\"" << Fixed(v.Y(m.playerY + d)) << "\" x2=\"" << v.size
+            << "\" y2=\"" << Fixed(v.Y(m.playerY + d)) << "\"/>";
+    }
+    out << "</g>\n<g fill=\"#adb5bd\" font-size=\"10\">";
+    for (int d = -2000; d <= 2000; d += 4000) {
+        out << "<text x=\"" << Fixed(v.X(m.playerX + d) + 3) << "\" y=\"" << v.size - 6 << "\">"
+            << (d > 0 ? "+" : "") << d << "</text>";
+        out << "<text x=\"4\" y=\"" << Fixed(v.Y(m.playerY + d) - 3) << "\">" << (d > 0 ? "+" : "")
+            << d << "</text>";
+    }
+    out << "</g>\n";
+    const double cx = v.X(m.playerX), cy = v.Y(m.playerY), k = v.k;
+    out << "<circle cx=\"" << Fixed(cx) << "\" cy=\"" << Fixed(cy) << "\" r=\"" << Fixed(3600 * k)
+        << "\" fill=\"#f1f8ff\" stroke=\"#a5d8ff\" stroke-dasharray=\"5 5\"/>\n";
+    out << "<circle class=\"sweep-circle\" cx=\"" << Fixed(cx) << "\" cy=\"" << Fixed(cy)
+        << "\" r=\"" << Fixed(1800 * k)
+        << "\" fill=\"none\" stroke=\"#495057\" stroke-width=\"1.2\"><title>the 1800-unit circle "
+           "of sample points</title></circle>\n";
+    out << "<text x=\"" << Fixed(cx + 3600 * k * 0.72) << "\" y=\"" << Fixed(cy - 3600 * k * 0.72)
+        << "\" font-size=\"11\" fill=\"#74c0fc\">reach 3600</text>\n";
+    out << "<text x=\"" << Fixed(cx + 1800 * k * 0.72 + 4) << "\" y=\""
+        << Fixed(cy - 1800 * k * 0.72 - 4) << "\" font-size=\"11\" fill=\"#495057\">1800</text>\n";
+}
+
+// Where the player and the named actors walk during the run.
+void WritePaths(const MapView& v, const std::vector<WalkedPath>& paths, std::ostream& out) {
+    out << "<g class=\"paths\" fill=\"none\" stroke=\"#adb5bd\" stroke-width=\"1.5\" "
+           "stroke-dasharray=\"2 4\" stroke-linecap=\"round\">";
+    for (const WalkedPath& path : paths) {
+        out << "<polyline points=\"";
+        for (const Waypoint& p : path.points)
+            out << Fixed(v.X(p.position.x)) << ',' << Fixed(v.Y(p.position.y)) << ' ';
+        out << "\"><title>path of " << EscapeHtml(path.name) << "</title></polyline>";
+    }
+    out << "</g>\n";
+}
+
+// A line from each sample point to the actor it found.
+void WriteFinds(const MapView& v, std::ostream& out) {
+    out << "<g stroke-width=\"0.8\" opacity=\"0.55\">";
+    for (const MapSample& s : v.m.samples) {
+        if (s.found == 0 || s.found == v.m.playerHandle)
+            continue;
+        auto it = v.byHandle.find(s.found);
+        if (it == v.byHandle.end())
+            continue;
+        out << "<line x1=\"" << Fixed(v.X(s.x)) << "\" y1=\"" << Fixed(v.Y(s.y)) << "\" x2=\""
+            << Fixed(v.X(it->second->x)) << "\" y2=\"" << Fixed(v.Y(it->second->y))
+            << "\" stroke=\"" << v.ColourOf(s.found) << "\"/>";
+    }
+    out << "</g>\n";
+}
+
+void WriteActor(const MapView& v, const MapActor& actor, std::ostream& out) {
+    const bool crowded = v.m.actors.size() > 60;
+    const char* colour = v.ColourOf(actor.handle);
+    const std::string kind = actor.player    ? "player"
+                             : actor.boosted ? "boosted"
+                             : actor.listed  ? (actor.examined ? "listed" : "overwritten")
+                                             : "other";
+    const double x = v.X(actor.x), y = v.Y(actor.y);
+    out << "<g class=\"actor " << kind << "\"><title>" << EscapeHtml(actor.name) << " (" << kind
+        << ") at " << Fixed(actor.x, 0) << ", " << Fixed(actor.y, 0) << "</title>";
+    if (actor.player)
+        out << "<path d=\"M" << Fixed(x) << ' ' << Fixed(y - 9) << " L" << Fixed(x + 8) << ' '
+            << Fixed(y + 6) << " L" << Fixed(x - 8) << ' ' << Fixed(y + 6) << " Z\" fill=\""
+            << colour << "\" stroke=\"#fff\" stroke-width=\"1.5\"/>";
+    else if (kind == "overwritten")
+        out << "<circle cx=\"" << Fixed(x) << "\" cy=\"" << Fixed(y)
+            << "\" r=\"5\" fill=\"#fff\" stroke=\"" << colour << "\" stroke-width=\"2\"/>";
+    else
+        out << "<circle cx=\"" << Fixed(x) << "\" cy=\"" << Fixed(y) << "\" r=\""
+            << (kind == "other" ? (crowded ? 2.2 : 4.5) : 6.5) << "\" fill=\"" << colour
+            << "\" stroke=\"#fff\" stroke-width=\"" << (kind == "other" && crowded ? 0.4 : 1.5)
+            << "\"/>";
+    const bool label = actor.player || (!crowded && !actor.name.empty()) ||
+                       (actor.boosted && crowded) || (actor.listed && v.m.actors.size() <= 150);
+    if (label)
+        out << "<text x=\"" << Fixed(x + 9) << "\" y=\"" << Fixed(y + 4)
+            << "\" font-size=\"12\" fill=\"" << (kind == "other" ? "#868e96" : "#212529")
+            << "\" paint-order=\"stroke\" stroke=\"#fff\" stroke-width=\"3\">"
+            << EscapeHtml(actor.name) << "</text>";
+    out << "</g>\n";
+}
+
+// The 180 sample points, coloured by what they found.
+void WriteSamples(const MapView& v, std::ostream& out) {
+    out << "<g class=\"samples\">";
+    int k = 0;
+    for (const MapSample& s : v.m.samples) {
+        const bool self = s.found == v.m.playerHandle;
+        auto found = v.byHandle.find(s.found);
+        out << "<circle class=\"sample\" cx=\"" << Fixed(v.X(s.x)) << "\" cy=\"" << Fixed(v.Y(s.y))
+            << "\" r=\"" << (self ? 2.0 : 2.8) << "\" fill=\""
+            << (self ? "#868e96" : v.ColourOf(s.found)) << "\"><title>sample " << k << " at "
+            << 2 * k << "&#176;: "
+            << EscapeHtml(s.found == 0                ? "nobody"
+                          : found != v.byHandle.end() ? found->second->name
+                                                      : "an actor off the map")
+            << "</title></circle>";
+        ++k;
+    }
+    out << "</g>\n";
+}
+
+// "a, b and 3 more": up to twelve names.
+std::string NameList(const std::vector<std::string>& names) {
+    if (names.empty())
+        return "none";
+    std::string s;
+    for (size_t i = 0; i < names.size() && i < 12; ++i)
+        s += (i ? ", " : "") + EscapeHtml(names[i]);
+    if (names.size() > 12)
+        s += " and " + std::to_string(names.size() - 12) + " more";
+    return s;
+}
+
+void WriteLegend(std::ostream& out) {
+    out << "<ul class=\"legend\">"
+        << "<li><span class=\"sw sq\" style=\"background:" << PlayerColour
+        << "\"></span>the player</li>"
+        << "<li><span class=\"sw\" style=\"background:" << BoostedColour
+        << "\"></span>listed and boosted in this pass</li>"
+        << "<li><span class=\"sw\" style=\"background:" << ListedColour
+        << "\"></span>listed by the sweep and examined</li>"
+        << "<li><span class=\"sw\" style=\"background:#fff;border:2px solid " << ListedColour
+        << ";width:10px;height:10px\"></span>listed, then overwritten in the 49-cell roster</li>"
+        << "<li><span class=\"sw\" style=\"background:" << OtherColour
+        << "\"></span>not listed</li>"
+        << "<li><span class=\"sw\" style=\"background:#868e96;width:6px;height:6px\"></span>a "
+           "sample point that found the player</li>"
+        << "</ul>";
+}
+
+} // namespace
+
+void WriteSweepMap(const Account& a, std::ostream& out) {
+    if (!a.map.present) {
+        out << "<p class=\"sub\">The plugin never swept in this run: no map to draw.</p>";
+        return;
+    }
+    const MapView v(a.map);
+    out << "<svg id=\"sweep-map\" xmlns=\"http://www.w3.org/2000/svg\" width=\"" << v.size
+        << "\" height=\"" << v.size << "\" viewBox=\"0 0 " << v.size << ' ' << v.size
+        << "\" role=\"img\" aria-label=\"Top-down map of one sweep\">\n";
+    WriteGround(v, out);
+    WritePaths(v, a.paths, out);
+    WriteFinds(v, out);
+    // Others first, then the listed, the boosted and the player on top.
+    for (int layer = 0; layer < 4; ++layer)
+        for (const MapActor& actor : a.map.actors) {
+            const int l = actor.player ? 3 : actor.boosted ? 2 : actor.listed ? 1 : 0;
+            if (l == layer)
+                WriteActor(v, actor, out);
+        }
+    WriteSamples(v, out);
+    out << "</svg>\n";
+}
+
+void WriteSweepMapSide(const Account& a, std::ostream& out) {
+    WriteLegend(out);
+    const SweepMap& m = a.map;
+    if (!m.present)
+        return;
+    uint64_t self = 0, other = 0;
+    std::set<uint32_t> found;
+    for (const MapSample& s : m.samples) {
+        if (s.found == m.playerHandle)
+            ++self;
+        else {
+            ++other;
+            found.insert(s.found);
+        }
+    }
+    std::vector<std::string> listed, boosted, overwritten;
+    for (const MapActor& actor : m.actors) {
+        if (actor.boosted)
+            boosted.push_back(actor.name);
+        else if (actor.listed && actor.examined)
+            listed.push_back(actor.name);
+        else if (actor.listed)
+            overwritten.push_back(actor.name);
+    }
+    out << "<table class=\"facts\">"
+        << "<tr><td>pass</td><td>" << m.pass << " at " << Seconds(m.timeMs) << "</td></tr>"
+        << "<tr><td>player at</td><td>" << Fixed(m.playerX, 0) << ", " << Fixed(m.playerY, 0)
+        << "</td></tr>"
+        << "<tr><td>sample points</td><td>" << m.samples.size() << ": " << self
+        << " found the player, " << other << " found " << found.size() << " other actor"
+        << (found.size() == 1 ? "" : "s") << "</td></tr>"
+        << "<tr><td>boosted</td><td>" << NameList(boosted) << "</td></tr>"
+        << "<tr><td>examined, not boosted</td><td>" << NameList(listed) << "</td></tr>"
+        << (overwritten.empty() ? std::string()
+                                : "<tr><td>overwritten before the examination</td><td>" +
+                                      NameList(overwritten) + "</td></tr>")
+        << "<tr><td>actors on the map</td><td>" << m.actors.size() << " ("
+        << Thousands(m.actorsBeyond) << " more beyond it)</td></tr>"
+        << "</table>"
+        << "<p class=\"sub\" style=\"margin-top:12px\">Each sample point lies 1800 units from the "
+           "player at 2&#176; steps; the plugin asks for the actor closest to it within 1800 "
+           "units, so the sweep reaches 3600 units. The points stand a little less than 2&#176; "
+           "apart (3.14 stands for &#960;), which leaves a wider gap just below the +x axis.</p>";
+}
+
+} // namespace sim

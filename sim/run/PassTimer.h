@@ -1,0 +1,44 @@
+// The run's wall-clock timing: the time of each pass, by kind of pass, for --bench;
+// and the pacing of --realtime.
+#pragma once
+
+#include "sim/events/Event.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+class PassTimer {
+  public:
+    // Keeps every pass's time, for medians (--bench); else only sums.
+    explicit PassTimer(bool keepEach = false);
+    void Start();
+    // Tells in-combat and sweeping passes from the calls they make.
+    void OnEvent(const Event& event);
+    // The pass that just ended.
+    void EndOfPass();
+    // The next pass begins, at `simulatedSeconds`; with `pace`, once the wall clock has
+    // caught up with the simulated one.
+    void BeginPass(double simulatedSeconds, bool pace);
+    // The run's timings as one JSON line (without the line end).
+    std::string BenchLine(uint64_t passes, double simulatedSeconds, uint64_t actors, bool grid);
+
+  private:
+    struct Times {
+        uint64_t passes = 0;
+        double seconds = 0;
+        std::vector<float> each;
+        void Add(double s, bool keep);
+        double MeanUs() const;
+        double MedianUs();
+    };
+
+    bool keepEach_;
+    bool passInCombat_ = false, passSwept_ = false;
+    double wallStart_ = 0, passWallStart_ = 0, sleptSeconds_ = 0;
+    Times all_, combat_, sweeping_, quiet_;
+};
+
+} // namespace sim

@@ -1,0 +1,231 @@
+#include "sim/run/Run.h"
+
+#include "sim/account/AccountOutput.h"
+#include "sim/report/Report.h"
+#include "sim/run/BuildWorld.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+namespace sim {
+
+namespace {
+
+bool Fail(const std::string& text) {
+    std::fprintf(stderr, "zarvok-sim: %s\n", text.c_str());
+    return false;
+}
+
+} // namespace
+
+World& Run::GetWorld() {
+    if (!world_) {
+        world_ = std::make_unique<World>();
+        world_->AddPlayer("Player", 0x14, {0, 0, 0});
+        world_->AddActor("Bandit", 0x1001, {1500, 200, 0}).health = 0.2f;
+    }
+    return *world_;
+}
+
+bool Run::Configure(const RunOptions& options) {
+    options_ = options;
+    timer_ = PassTimer(options.bench);
+    if (!options_.scenarioPath.empty()) {
+        if (!StartScenario())
+            return false;
+    } else {
+        if (options_.passLimit != 0)
+            passLimit_ = options_.passLimit;
+        GetWorld();
+    }
+    timer_.Start();
+    return true;
+}
+
+bool Run::StartScenario() {
+    std::unique_ptr<Scenario> scenario;
+    try {
+        scenario = std::make_unique<Scenario>(LoadScenario(options_.scenarioPath));
+    } catch (const ScenarioError& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return false;
+    }
+    if (options_.outDir.empty())
+        return Fail("a scenario needs an output folder");
+    const std::string problem = PrepareGameFolder(options_.outDir, folder_);
+    if (!problem.empty())
+        return Fail(problem);
+    options_.outDir = folder_.runDir;
+    if (scenario->hasSettings && !WriteWholeFile(folder_.iniPath, scenario->settingsText))
+        return Fail("cannot write " + folder_.iniPath);
+
+    scenario_ = std::move(scenario);
+    const Scenario& s = *scenario_;
+    const bool passesGiven = options_.passLimit != 0;
+    passLimit_ = passesGiven ? options_.passLimit : s.passLimit != 0 ? s.passLimit : UINT64_MAX;
+    durationMs_ = passesGiven ? Forever : s.durationMs;
+    if (options_.warmUpPasses == 0) {
+        const double expected =
+            passLimit_ != UINT64_MAX ? double(passLimit_) : durationMs_ / s.frameMs;
+        options_.warmUpPasses = std::max<uint64_t>(100, static_cast<uint64_t>(expected / 10));
+    }
+
+    world_ = std::make_unique<World>();
+    World& world = *world_;
+    world.recordEvents = false;
+    WorldOptions worldOptions;
+    worldOptions.spatialIndex = !options_.linearScan;
+    worldOptions.checkSpatialIndex = options_.checkIndex;
+    worldOptions.iniPath = folder_.iniPath;
+    worldOptions.onSettingsEdited = [this](World& w, const std::string& what) {
+        w.RecordNote(NoteTopic::Edit, what, ReadSettingsInt(folder_.iniPath, "state"));
+        NoteSettingsState();
+    };
+    const WorldFacts facts = BuildWorld(s, world, worldOptions);
+    if (options_.report)
+        analyzer_ = std::make_unique<RunAnalyzer>();
+    if (options_.trace && !trace_.Open(folder_.runDir + "\\trace.jsonl"))
+        return Fail("cannot write " + folder_.runDir + "\\trace.jsonl");
+    memory_.Open(folder_.runDir + "\\memory.csv", options_.memoryEvery, options_.warmUpPasses);
+    world.onEvent = [this](const Event& event) { OnEvent(event); };
+    Announce(facts);
+    NoteSettingsState();
+    const int32_t key = ReadSettingsInt(folder_.iniPath, "key") & 0xFF;
+    world.RecordNote(NoteTopic::Hotkey, "the settings file's hotkey reads " + std::to_string(key),
+                     key);
+    return true;
+}
+
+// The world's facts for the consumers, before the first event: they never reach the trace.
+void Run::Announce(const WorldFacts& facts) {
+    Event begins;
+    begins.kind = EventKind::RunBegins;
+    begins.run = facts.run;
+    GetWorld().Record(std::move(begins));
+    for (const auto& actor : facts.cast) {
+        Event enters;
+        enters.kind = EventKind::ActorEnters;
+        enters.actor = actor;
+        GetWorld().Record(std::move(enters));
+    }
+}
+
+void Run::OnEvent(const Event& event) {
+    timer_.OnEvent(event);
+    if (event.kind == EventKind::Call && event.functionName == "Notification")
+        stateMayHaveChanged_ = true;
+    if (analyzer_)
+        analyzer_->OnEvent(event);
+    trace_.Write(event);
+}
+
+void Run::NoteSettingsState() {
+    const int32_t state = ReadSettingsInt(folder_.iniPath, "state");
+    GetWorld().RecordNote(NoteTopic::Settings,
+                          "the settings file's state reads " + std::to_string(state), state);
+}
+
+void Run::CheckLiveStrings() {
+    World& world = GetWorld();
+    if (world.LiveStrings().empty())
+        return;
+    std::string live;
+    for (const auto& [handle, text] : world.LiveStrings())
+        live += (live.empty() ? "" : ", ") + std::to_string(handle) + " \"" + text + "\"";
+    world.RecordError("host strings live at a wait of pass " + std::to_string(world.passes) + ": " +
+                      live);
+}
+
+bool Run::WaitMs(uint32_t ms) {
+    World& world = GetWorld();
+    if (scenario_) {
+        if (stateMayHaveChanged_) {
+            stateMayHaveChanged_ = false;
+            NoteSettingsState();
+        }
+        CheckLiveStrings();
+    }
+    world.WaitMs(ms);
+    if (ms != 0 || finishing_)
+        return false;
+    if (scenario_) {
+        // Memory is sampled between the passes, outside either's time.
+        timer_.EndOfPass();
+        memory_.EndOfPass(world.passes, world.nowMs / 1000.0);
+        timer_.BeginPass(world.nowMs / 1000.0, options_.realtime);
+    }
+    return world.passes >= passLimit_ || world.nowMs >= durationMs_;
+}
+
+// The trace of a run without a scenario, kept whole and written at the end.
+void Run::WriteEndToEndTrace() {
+    if (options_.outDir.empty() || !world_)
+        return;
+    std::ofstream trace(options_.outDir + "\\trace.jsonl", std::ios::binary | std::ios::trunc);
+    WriteTrace(world_->events, trace);
+}
+
+void Run::WriteAccount() {
+    Account account = analyzer_->Finish();
+    const MemorySummary& memory = memory_.Summary();
+    account.memorySamples = memory.samples;
+    account.memoryAfterWarmUp = memory.afterWarmUp;
+    account.memoryMax = memory.max;
+    account.memoryEnd = memory.end;
+    account.warmUpPasses = options_.warmUpPasses;
+    account.gameFolder = folder_.gameDir;
+    if (options_.trace)
+        account.traceFile = folder_.runDir + "\\trace.jsonl";
+    account.accountFile = folder_.runDir + "\\account.json";
+    account.reportFile = folder_.runDir + "\\report.html";
+    std::ofstream json(account.accountFile, std::ios::binary | std::ios::trunc);
+    WriteAccountJson(account, json);
+    std::ofstream html(account.reportFile, std::ios::binary | std::ios::trunc);
+    WriteReportHtml(account, html);
+    std::ostringstream text;
+    PrintAccount(account, text);
+    std::fputs(text.str().c_str(), stdout);
+}
+
+bool Run::Finish() {
+    finishing_ = true;
+    World& world = GetWorld();
+    if (!scenario_)
+        WriteEndToEndTrace();
+    else {
+        if (PathExists(folder_.strayIniPath))
+            world.RecordNote(NoteTopic::StraySettings,
+                             "a Zarvok.ini lies in the game's current directory", 1);
+        trace_.Close();
+        memory_.Close();
+    }
+    if (analyzer_)
+        WriteAccount();
+    else
+        std::printf("engine: %llu passes, %llu game calls, %llu engine errors\n",
+                    static_cast<unsigned long long>(world.passes),
+                    static_cast<unsigned long long>(world.CallCount()),
+                    static_cast<unsigned long long>(world.ErrorCount()));
+    // Timings are a scenario's; the plain end-to-end world has none worth printing.
+    if (options_.bench && scenario_)
+        std::printf("%s\n", timer_
+                                .BenchLine(world.passes, world.nowMs / 1000.0,
+                                           world.Actors().size(), world.SpatialIndexEnabled())
+                                .c_str());
+    std::fflush(stdout);
+    return world.ErrorCount() == 0;
+}
+
+void Run::Abandon() {
+    if (finishing_)
+        return;
+    finishing_ = true;
+    if (scenario_)
+        trace_.Flush();
+    else
+        WriteEndToEndTrace();
+}
+
+} // namespace sim

@@ -1,0 +1,72 @@
+// One run of the stand-in engine: the scenario made into a world and a schedule, the
+// consumers of the world's events (the trace, the account, the pass timing, the memory
+// samples), and the end of the run with what it leaves behind. Without a scenario the
+// world is the end-to-end tests': a player and one wounded bandit, for --passes passes
+// (10 by default), leaving only the trace.
+#pragma once
+
+#include "sim/account/RunAnalyzer.h"
+#include "sim/events/Trace.h"
+#include "sim/run/BuildWorld.h"
+#include "sim/run/MemorySampler.h"
+#include "sim/run/PassTimer.h"
+#include "sim/scenario/Scenario.h"
+#include "sim/world/GameFolder.h"
+#include "sim/world/World.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace sim {
+
+struct RunOptions {
+    std::string scenarioPath; // empty: the end-to-end world
+    std::string outDir;       // a full path; needed with a scenario
+    uint64_t passLimit = 0;   // 0: the scenario's end (without one, 10 passes)
+    uint64_t memoryEvery = 10;
+    uint64_t warmUpPasses = 0; // 0: a tenth of the run, at least 100 passes
+    bool realtime = false, bench = false, linearScan = false, checkIndex = false;
+    bool trace = true, report = true;
+};
+
+class Run {
+  public:
+    // False when the run cannot start: a line on stderr says why.
+    bool Configure(const RunOptions& options);
+    // The run's world; the end-to-end world when none was configured.
+    World& GetWorld();
+    const GameFolder& Folder() const { return folder_; }
+    void StartTiming() { timer_.Start(); }
+    // The engine's WaitMs: the checks at a wait, the world's wait and, at the end of a
+    // pass, its timing and memory. True once the run's passes or time are done.
+    bool WaitMs(uint32_t ms);
+    // Writes what the run leaves and prints the account; false after engine errors.
+    bool Finish();
+    // The process ends otherwise (the plugin ended it): still leave the record.
+    void Abandon();
+
+  private:
+    bool StartScenario();
+    void Announce(const WorldFacts& facts);
+    void OnEvent(const Event& event);
+    void NoteSettingsState();
+    void CheckLiveStrings();
+    void WriteEndToEndTrace();
+    void WriteAccount();
+
+    RunOptions options_;
+    std::unique_ptr<World> world_;
+    std::unique_ptr<Scenario> scenario_;
+    std::unique_ptr<RunAnalyzer> analyzer_;
+    GameFolder folder_;
+    TraceFile trace_;
+    MemorySampler memory_;
+    PassTimer timer_;
+    uint64_t passLimit_ = 10;
+    double durationMs_ = Forever;
+    bool finishing_ = false;
+    bool stateMayHaveChanged_ = false; // a notification came: a toggle may have written
+};
+
+} // namespace sim

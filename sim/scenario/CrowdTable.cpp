@@ -1,0 +1,42 @@
+// [[crowd]]: many actors placed at random (fixed by the seed) in a disc.
+#include "sim/scenario/TableReaders.h"
+
+namespace sim {
+
+Crowd ReadCrowd(const Reader& r, const toml::table& t, FormIds& ids) {
+    Crowd c;
+    r.Keys(t, {"name", "count", "form_id", "center", "radius", "health", "skills", "seed"},
+           "[[crowd]]");
+    c.name = r.String(r.Need(t, "name", "[[crowd]]"), "a crowd's \"name\"");
+    const std::string where = "[[crowd]] " + Quoted(c.name);
+    const toml::node& count = r.Need(t, "count", where);
+    const int64_t n = r.Integer(count, where + " \"count\"");
+    if (n < 1 || n > 1000000)
+        r.Fail(count.source(), where + " \"count\" must lie in 1 to 1000000");
+    c.count = static_cast<uint32_t>(n);
+    const toml::node& id = r.Need(t, "form_id", where);
+    c.firstFormId = r.FormId(id, where + " \"form_id\"");
+    ids.Claim(id, c.firstFormId, c.count);
+    c.center = r.Position(r.Need(t, "center", where), where + " \"center\"");
+    const toml::node& radius = r.Need(t, "radius", where);
+    c.radius = static_cast<float>(r.FiniteNumber(radius, where + " \"radius\""));
+    if (c.radius < 0)
+        r.Fail(radius.source(), where + " \"radius\" must not be negative");
+    if (auto h = r.Find(t, "health")) {
+        if (h->is_array()) {
+            const toml::array& range = *h->as_array();
+            if (range.size() != 2)
+                r.Fail(h->source(), where + " \"health\" must be a fraction or [low, high]");
+            c.healthLow = static_cast<float>(r.Number(range[0], "the lowest health"));
+            c.healthHigh = static_cast<float>(r.Number(range[1], "the highest health"));
+        } else
+            c.healthLow = c.healthHigh = static_cast<float>(r.Number(*h, where + " \"health\""));
+    }
+    if (auto v = r.Find(t, "skills"))
+        c.skills = r.Skills(*v, where);
+    if (auto v = r.Find(t, "seed"))
+        c.seed = static_cast<uint64_t>(r.Integer(*v, where + " \"seed\""));
+    return c;
+}
+
+} // namespace sim

@@ -1,0 +1,57 @@
+// Reading the nodes of one scenario file: each getter checks the node's type and
+// range, and every mistake throws a ScenarioError at the node's line and column.
+#pragma once
+
+#include "sim/scenario/Scenario.h"
+
+#include <toml++/toml.h>
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace sim {
+
+std::string Quoted(std::string_view text);
+// "a string", "an integer" ...: the node's type, for a mistake's message.
+std::string TypeName(const toml::node& node);
+
+class Reader {
+  public:
+    explicit Reader(std::string file) : file_(std::move(file)) {}
+
+    [[noreturn]] void Fail(const toml::source_region& at, const std::string& message) const;
+
+    // Every key of the table must be one of `known`.
+    void Keys(const toml::table& table, std::initializer_list<const char*> known,
+              const std::string& where) const;
+    const toml::node* Find(const toml::table& table, const char* key) const;
+    const toml::node& Need(const toml::table& table, const char* key,
+                           const std::string& where) const;
+
+    double Number(const toml::node& node, const std::string& what) const;
+    double FiniteNumber(const toml::node& node, const std::string& what) const;
+    // A time in seconds from the start of the run, returned in milliseconds.
+    double Time(const toml::node& node, const std::string& what) const;
+    int64_t Integer(const toml::node& node, const std::string& what) const;
+    std::string String(const toml::node& node, const std::string& what) const;
+    bool Bool(const toml::node& node, const std::string& what) const;
+    const toml::table& Table(const toml::node& node, const std::string& what) const;
+    const toml::array& Array(const toml::node& node, const std::string& what) const;
+    // [[name]] entries: an array of tables.
+    std::vector<const toml::table*> Tables(const toml::table& root, const char* key) const;
+
+    Vec3 Position(const toml::node& node, const std::string& what) const;
+    uint32_t FormId(const toml::node& node, const std::string& what) const;
+    std::vector<std::pair<std::string, float>> Skills(const toml::node& node,
+                                                      const std::string& where) const;
+
+    static std::string Format(double value);
+
+  private:
+    std::string file_;
+};
+
+} // namespace sim

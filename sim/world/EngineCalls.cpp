@@ -1,0 +1,226 @@
+// The engine's Nativecall: each script function the plugin may call, answered from
+// the world and recorded as a Call event; a call the game would not take is an Error.
+#include "sim/world/World.h"
+
+#include <algorithm>
+#include <string>
+#include <unordered_map>
+
+namespace sim {
+
+// One call being answered: its cells, its answer, and the first problem with it.
+class EngineCall {
+  public:
+    EngineCall(World& world, Event& call, int argCount, uint32_t* args, uint32_t* result)
+        : world(world), call(call), name(call.className + "." + call.functionName),
+          argCount(argCount), args(args), result_(result) {}
+
+    // The call must use `count` cells.
+    bool Expect(int count) {
+        if (argCount != count)
+            Problem(name + " takes " + std::to_string(count) + " cells, got " +
+                    std::to_string(argCount));
+        return argCount == count;
+    }
+    // The actor of the first cell; the call is then about it.
+    SimActor* Receiver() {
+        SimActor* actor = world.FindByHandle(args[0]);
+        if (actor == nullptr)
+            Problem(name + " on an unknown receiver " + std::to_string(args[0]));
+        else
+            call.detail = actor->name;
+        return actor;
+    }
+    // The live host string whose handle the second cell points at.
+    const std::string* Text() {
+        const std::string* t = world.ArgText(args[1]);
+        if (t == nullptr)
+            Problem(name + " given no live host string");
+        else
+            call.text = *t;
+        return t;
+    }
+    void Give(uint32_t value) {
+        *result_ = value;
+        call.result = value;
+        call.hasResult = true;
+    }
+    void GiveFloat(float value) { Give(FloatToBits(value)); }
+    // The world's answers that it keeps to itself.
+    float RealTime() { return world.RealTime(); }
+    float ReadHealth(SimActor& actor) { return world.ReadHealth(actor); }
+    void Problem(const std::string& text) {
+        if (problem.empty())
+            problem = text;
+    }
+
+    World& world;
+    Event& call;
+    const std::string name;
+    const int argCount;
+    uint32_t* const args;
+    std::string problem;
+
+  private:
+    uint32_t* result_;
+};
+
+namespace {
+
+void GetPlayer(EngineCall& c) {
+    if (c.Expect(1))
+        c.Give(c.world.Actors().empty() ? 0 : c.world.Player().handle);
+}
+
+void IsInCombat(EngineCall& c) {
+    if (!c.Expect(1))
+        return;
+    SimActor* actor = c.Receiver();
+    const bool fighting =
+        actor != nullptr && actor == &c.world.Player() && c.world.combatAt(c.world.nowMs);
+    c.Give((fighting ? 1u : 0u) | (c.world.boolHighBytes & 0xFFFFFF00u));
+}
+
+void GetCurrentRealTime(EngineCall& c) {
+    if (c.Expect(1))
+        c.GiveFloat(c.RealTime());
+}
+
+void GetPosition(EngineCall& c) {
+    if (!c.Expect(1))
+        return;
+    if (SimActor* actor = c.Receiver()) {
+        const char axis = c.call.functionName.back();
+        c.GiveFloat(axis == 'X'   ? actor->position.x
+                    : axis == 'Y' ? actor->position.y
+                                  : actor->position.z);
+    }
+}
+
+void FindClosestActor(EngineCall& c) {
+    if (!c.Expect(5))
+        return;
+    const float x = BitsToFloat(c.args[1]), y = BitsToFloat(c.args[2]), z = BitsToFloat(c.args[3]),
+                radius = BitsToFloat(c.args[4]);
+    const uint32_t found = c.world.FindClosestActor(x, y, z, radius);
+    c.Give(found);
+    if (c.world.checkSpatialIndex && c.world.SpatialIndexEnabled()) {
+        const uint32_t plain = c.world.FindClosestActorLinear(x, y, z, radius);
+        if (plain != found)
+            c.Problem("the spatial index found " + std::to_string(found) +
+                      " where the plain scan finds " + std::to_string(plain));
+    }
+}
+
+void GetForm(EngineCall& c) {
+    if (!c.Expect(2))
+        return;
+    SimActor* actor = c.world.FindByFormId(c.args[1]);
+    c.Give(c.args[1] != 0 && actor != nullptr ? actor->handle : 0);
+}
+
+void GetFormID(EngineCall& c) {
+    if (!c.Expect(1))
+        return;
+    SimActor* actor = c.world.FindByHandle(c.args[0]);
+    c.Give(actor != nullptr ? actor->formId : 0);
+}
+
+void GetActorValue(EngineCall& c) {
+    if (!c.Expect(2))
+        return;
+    SimActor* actor = c.Receiver();
+    const std::string* t = c.Text();
+    if (actor == nullptr || t == nullptr)
+        return;
+    const std::string key = ToLower(*t);
+    if (c.call.functionName == "GetActorValuePercentage")
+        c.GiveFloat(key == "health" ? c.ReadHealth(*actor) : 1.0f);
+    else
+        c.GiveFloat(actor->values[key]);
+}
+
+void ForceActorValue(EngineCall& c) {
+    if (!c.Expect(3))
+        return;
+    SimActor* actor = c.Receiver();
+    const std::string* t = c.Text();
+    if (actor != nullptr && t != nullptr)
+        actor->values[ToLower(*t)] = BitsToFloat(c.args[2]);
+}
+
+void Notification(EngineCall& c) {
+    if (c.Expect(2))
+        c.Text();
+}
+
+// The script functions the game takes, by "Class.Function".
+const std::unordered_map<std::string, void (*)(EngineCall&)> ScriptFunctions = {
+    {"Game.GetPlayer", GetPlayer},
+    {"Actor.IsInCombat", IsInCombat},
+    {"Utility.GetCurrentRealTime", GetCurrentRealTime},
+    {"ObjectReference.GetPositionX", GetPosition},
+    {"ObjectReference.GetPositionY", GetPosition},
+    {"ObjectReference.GetPositionZ", GetPosition},
+    {"Game.FindClosestActor", FindClosestActor},
+    {"Game.GetForm", GetForm},
+    {"Form.GetFormID", GetFormID},
+    {"Actor.GetActorValue", GetActorValue},
+    {"Actor.GetActorValuePercentage", GetActorValue},
+    {"Actor.ForceActorValue", ForceActorValue},
+    {"Debug.Notification", Notification},
+};
+
+} // namespace
+
+const std::string* World::ArgText(uint32_t cellAddress) {
+    if (cellAddress == 0)
+        return nullptr;
+    // A text argument is the address of a cell that holds a live host string handle.
+    const uint32_t handle = *reinterpret_cast<const uint32_t*>(static_cast<uintptr_t>(cellAddress));
+    auto it = liveStrings_.find(handle);
+    return it == liveStrings_.end() ? nullptr : &it->second;
+}
+
+float World::ReadHealth(SimActor& actor) {
+    if (!actor.healthReads.empty()) {
+        const float value = actor.healthReads.front();
+        actor.healthReads.pop_front();
+        return value;
+    }
+    return actor.health;
+}
+
+float World::RealTime() {
+    if (!realTimeReads.empty()) {
+        const float value = realTimeReads.front();
+        realTimeReads.pop_front();
+        return value;
+    }
+    return static_cast<float>(realTimeOffsetSeconds + nowMs / 1000.0);
+}
+
+void World::Nativecall(const char* className, const char* functionName, int argCount,
+                       uint32_t* args, uint32_t* result) {
+    ++callCount_;
+    Event call;
+    call.kind = EventKind::Call;
+    call.className = className ? className : "";
+    call.functionName = functionName ? functionName : "";
+    call.count = argCount;
+    const int kept = std::clamp(argCount, 0, MaxCells);
+    for (int i = 0; i < kept; ++i)
+        call.cells[static_cast<size_t>(i)] = args[i];
+
+    EngineCall answer(*this, call, argCount, args, result);
+    auto function = ScriptFunctions.find(answer.name);
+    if (function != ScriptFunctions.end())
+        function->second(answer);
+    else
+        answer.Problem("no script function " + answer.name);
+    Record(call);
+    if (!answer.problem.empty())
+        Error(answer.problem);
+}
+
+} // namespace sim

@@ -1,0 +1,98 @@
+#include "sim/world/GameFolder.h"
+
+#include "sim/world/StateLine.h"
+
+#include <windows.h>
+
+#include <fstream>
+#include <iterator>
+
+namespace sim {
+
+bool PathExists(const std::string& path) {
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+namespace {
+
+bool MakeDir(const std::string& dir) {
+    if (CreateDirectoryA(dir.c_str(), nullptr))
+        return true;
+    const DWORD attributes = GetFileAttributesA(dir.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// Makes the folder and any missing parents.
+bool MakeDirs(const std::string& dir) {
+    if (MakeDir(dir))
+        return true;
+    const size_t slash = dir.find_last_of("\\/");
+    if (slash == std::string::npos || slash < 3)
+        return false;
+    return MakeDirs(dir.substr(0, slash)) && MakeDir(dir);
+}
+
+} // namespace
+
+std::string PrepareGameFolder(const std::string& runDir, GameFolder& folder) {
+    folder.runDir = runDir;
+    while (folder.runDir.size() > 3 &&
+           (folder.runDir.back() == '\\' || folder.runDir.back() == '/'))
+        folder.runDir.pop_back();
+    folder.gameDir = folder.runDir + "\\game";
+    folder.pluginDir = folder.gameDir + "\\plugins";
+    folder.iniPath = folder.pluginDir + "\\Zarvok.ini";
+    folder.strayIniPath = folder.gameDir + "\\Zarvok.ini";
+    if (!MakeDirs(folder.pluginDir))
+        return "cannot make the folder " + folder.pluginDir;
+    for (const std::string& old :
+         {folder.iniPath, folder.strayIniPath, folder.pluginDir + "\\Zarvok.asi"}) {
+        SetFileAttributesA(old.c_str(), FILE_ATTRIBUTE_NORMAL);
+        if (PathExists(old) && !DeleteFileA(old.c_str()))
+            return "cannot remove " + old + " of an earlier run";
+    }
+    return {};
+}
+
+bool WriteWholeFile(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    return static_cast<bool>(out);
+}
+
+bool ReadWholeFile(const std::string& path, std::string& bytes) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+}
+
+std::string RewriteSettingsFile(const std::string& iniPath, const std::string& text) {
+    if (!WriteWholeFile(iniPath, text))
+        return "could not rewrite Zarvok.ini";
+    return "Zarvok.ini rewritten by hand (" + std::to_string(text.size()) + " bytes)";
+}
+
+std::string EditSettingsState(const std::string& iniPath, int32_t state) {
+    std::string old;
+    const bool existed = ReadWholeFile(iniPath, old);
+    if (!WriteWholeFile(iniPath, WithStateLine(old, state)))
+        return "could not edit Zarvok.ini";
+    return std::string(existed ? "state line edited by hand" : "Zarvok.ini made by hand") +
+           " to state=" + std::to_string(state);
+}
+
+std::string RemoveSettingsFile(const std::string& iniPath) {
+    if (!PathExists(iniPath))
+        return "Zarvok.ini removed by hand (there was none)";
+    return DeleteFileA(iniPath.c_str()) ? "Zarvok.ini removed by hand"
+                                        : "could not remove Zarvok.ini";
+}
+
+int32_t ReadSettingsInt(const std::string& iniPath, const char* key) {
+    return static_cast<int32_t>(GetPrivateProfileIntA("main", key, 0, iniPath.c_str()));
+}
+
+} // namespace sim

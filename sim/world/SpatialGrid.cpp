@@ -1,0 +1,115 @@
+#include "sim/world/SpatialGrid.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace sim {
+
+namespace {
+
+// Coordinates beyond this (or not finite) go to a list that every query scans.
+constexpr double GridLimit = 1.0e9;
+constexpr int64_t OffGrid = std::numeric_limits<int64_t>::min();
+
+bool Finite(double v) {
+    return std::isfinite(v) && std::fabs(v) < GridLimit;
+}
+
+// A cell's key: its two indices.
+int64_t CellKey(int64_t ix, int64_t iy) {
+    return (ix << 32) ^ (iy & 0xFFFFFFFF);
+}
+
+void RemoveIndex(std::vector<uint32_t>& cell, uint32_t index) {
+    auto it = std::find(cell.begin(), cell.end(), index);
+    if (it != cell.end()) {
+        *it = cell.back();
+        cell.pop_back();
+    }
+}
+
+} // namespace
+
+double Distance(const Vec3& p, float x, float y, float z) {
+    const double dx = double(p.x) - x;
+    const double dy = double(p.y) - y;
+    const double dz = double(p.z) - z;
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+int64_t SpatialGrid::CellOf(float x, float y) const {
+    if (!Finite(x) || !Finite(y))
+        return OffGrid;
+    const int64_t ix = static_cast<int64_t>(std::floor(double(x) / cellSize_));
+    const int64_t iy = static_cast<int64_t>(std::floor(double(y) / cellSize_));
+    return CellKey(ix, iy);
+}
+
+void SpatialGrid::Add(uint32_t index, const Vec3& position) {
+    const int64_t key = CellOf(position.x, position.y);
+    (key == OffGrid ? offGrid_ : cells_[key]).push_back(index);
+}
+
+void SpatialGrid::Move(uint32_t index, const Vec3& from, const Vec3& to) {
+    const int64_t oldKey = CellOf(from.x, from.y);
+    const int64_t newKey = CellOf(to.x, to.y);
+    if (oldKey == newKey)
+        return;
+    if (oldKey == OffGrid)
+        RemoveIndex(offGrid_, index);
+    else {
+        auto cell = cells_.find(oldKey);
+        if (cell != cells_.end()) {
+            RemoveIndex(cell->second, index);
+            if (cell->second.empty())
+                cells_.erase(cell);
+        }
+    }
+    (newKey == OffGrid ? offGrid_ : cells_[newKey]).push_back(index);
+}
+
+bool SpatialGrid::Covers(float x, float y, float radius) const {
+    return Finite(x) && Finite(y) && Finite(radius) && radius >= 0 &&
+           std::fabs(double(x)) + radius < GridLimit && std::fabs(double(y)) + radius < GridLimit;
+}
+
+uint32_t SpatialGrid::Nearest(const std::deque<SimActor>& actors, float x, float y, float z,
+                              float radius) const {
+    uint32_t bestIndex = NoActor;
+    double bestDistance = std::numeric_limits<double>::infinity();
+    auto consider = [&](uint32_t index) {
+        const double distance = Distance(actors[index].position, x, y, z);
+        if (distance <= radius &&
+            (distance < bestDistance || (distance == bestDistance && index < bestIndex))) {
+            bestIndex = index;
+            bestDistance = distance;
+        }
+    };
+    const int64_t x0 = static_cast<int64_t>(std::floor((double(x) - radius) / cellSize_));
+    const int64_t x1 = static_cast<int64_t>(std::floor((double(x) + radius) / cellSize_));
+    const int64_t y0 = static_cast<int64_t>(std::floor((double(y) - radius) / cellSize_));
+    const int64_t y1 = static_cast<int64_t>(std::floor((double(y) + radius) / cellSize_));
+    if ((x1 - x0 + 1) * (y1 - y0 + 1) > static_cast<int64_t>(cells_.size()) * 4) {
+        // The square covers more cells than are filled: visit the filled ones.
+        for (const auto& [key, cell] : cells_) {
+            const int64_t ix = key >> 32;
+            const int64_t iy = static_cast<int32_t>(key & 0xFFFFFFFF);
+            if (ix >= x0 && ix <= x1 && iy >= y0 && iy <= y1)
+                for (uint32_t index : cell)
+                    consider(index);
+        }
+    } else {
+        for (int64_t ix = x0; ix <= x1; ++ix)
+            for (int64_t iy = y0; iy <= y1; ++iy) {
+                auto cell = cells_.find(CellKey(ix, iy));
+                if (cell != cells_.end())
+                    for (uint32_t index : cell->second)
+                        consider(index);
+            }
+    }
+    for (uint32_t index : offGrid_)
+        consider(index);
+    return bestIndex;
+}
+
+} // namespace sim

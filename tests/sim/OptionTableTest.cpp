@@ -1,0 +1,88 @@
+// zarvok-sim's command line as its one option table reads it: each kind of option and
+// mistake, and --help listing every option of the table and every exit code.
+#include "sim/host/CommandLine.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using sim::CommandLine;
+
+struct Case {
+    std::vector<const char*> args;
+    const char* problem; // "": the line is good
+    std::function<bool(const CommandLine&)> holds;
+};
+
+const Case Cases[] = {
+    {{}, "", [](const CommandLine& l) { return l.scenarioPath.empty() && l.trace && l.report; }},
+    {{"a.toml", "--out", "dir", "--passes", "12", "--no-trace"},
+     "",
+     [](const CommandLine& l) {
+         return l.scenarioPath == "a.toml" && l.outDir == "dir" && l.passLimit == 12 && !l.trace;
+     }},
+    {{"--memory-every", "0", "--warm-up", "7"},
+     "",
+     [](const CommandLine& l) { return l.memoryEvery == 0 && l.warmUpPasses == 7; }},
+    {{"--no-engine", "--thread-check", "--stack-skew", "12"},
+     "",
+     [](const CommandLine& l) { return !l.loadEngine && l.threadCheck && l.stackSkew == 12; }},
+    {{"-h"}, "", [](const CommandLine& l) { return l.help; }},
+    {{"--passes", "0"}, "--passes takes a whole number of passes, at least 1", nullptr},
+    {{"--passes", "-1"}, "--passes takes a whole number of passes, at least 1", nullptr},
+    {{"--passes", "ten"}, "--passes takes a whole number of passes, at least 1", nullptr},
+    {{"--warm-up", "5x"}, "--warm-up takes a whole number of passes", nullptr},
+    {{"--stack-skew", "16"}, "--stack-skew takes 0 to 15 bytes", nullptr},
+    {{"a.toml", "--out"}, "--out needs a value (DIR)", nullptr},
+    {{"--frobnicate"}, "unknown option --frobnicate (zarvok-sim --help lists them)", nullptr},
+    {{"a.toml", "b.toml"}, "one scenario at a time: a.toml and b.toml", nullptr},
+};
+
+TEST(OptionTable, ReadsEachKindOfOptionAndRefusesEachMistake) {
+    for (const Case& c : Cases) {
+        std::string line;
+        for (const char* a : c.args)
+            line += std::string(a) + " ";
+        SCOPED_TRACE(line);
+        CommandLine parsed;
+        const std::string problem =
+            sim::ParseCommandLine(static_cast<int>(c.args.size()), c.args.data(), parsed);
+        EXPECT_EQ(problem, c.problem);
+        if (c.holds) {
+            EXPECT_TRUE(c.holds(parsed));
+        }
+    }
+}
+
+TEST(OptionTable, HelpListsEveryOptionAndEveryExitCode) {
+    FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    sim::PrintUsage(file);
+    std::rewind(file);
+    std::string help;
+    for (int c; (c = std::fgetc(file)) != EOF;)
+        help += static_cast<char>(c);
+    std::fclose(file);
+    for (size_t k = 0; k < sim::OptionCount; ++k) {
+        const sim::OptionSpec& o = sim::Options[k];
+        const std::string form = std::string(o.name) + (o.value ? std::string(" ") + o.value : "");
+        EXPECT_NE(help.find("  " + form + " "), std::string::npos) << form;
+        // Every option of the table is one the parser takes.
+        std::vector<const char*> args = {o.name};
+        if (o.value)
+            args.push_back(std::string(o.value) == "N" ? "3" : "x");
+        CommandLine parsed;
+        EXPECT_EQ(sim::ParseCommandLine(static_cast<int>(args.size()), args.data(), parsed), "")
+            << o.name;
+    }
+    for (int code : {SimExit_Done, SimExit_PluginFatal, SimExit_BadInput, SimExit_EngineErrors,
+                     SimExit_MainReturned, SimExit_TraceEnded})
+        EXPECT_NE(help.find("\n  " + std::to_string(code) + "  "), std::string::npos) << code;
+}
+
+} // namespace
