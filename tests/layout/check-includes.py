@@ -12,14 +12,25 @@ import re
 import sys
 import tempfile
 
-# Folder -> the folders its files may include from, besides their own. The product is
-# a stack: engine/ at the bottom, plugin/ at the top; nothing includes plugin/.
+# Folder -> the folders its files may include from, besides their own. A file
+# belongs to the longest folder of this table that holds it. The product is a stack:
+# engine/ at the bottom, plugin/ at the top; nothing includes plugin/. The simulator
+# runs one way, host -> engine -> run -> world and scenario -> events, and the
+# account and the report learn everything from the events: never from the world.
 MAY_INCLUDE = {
     "engine": [],
     "native": ["engine"],
     "settings": ["engine"],
     "behaviour": ["engine", "native", "settings"],
     "plugin": ["engine", "native", "settings", "behaviour"],
+    "sim/events": [],
+    "sim/world": ["sim/events"],
+    "sim/scenario": ["sim/events"],
+    "sim/account": ["sim/events"],
+    "sim/report": ["sim/events", "sim/account"],
+    "sim/run": ["sim/events", "sim/world", "sim/scenario", "sim/account", "sim/report"],
+    "sim/engine": ["engine", "sim/run"],
+    "sim/host": ["engine", "sim/engine"],
     "sim": ["engine"],
     "tests": ["engine", "native", "settings", "behaviour", "sim", "tests"],
 }
@@ -34,8 +45,11 @@ PLATFORM_FILES = {
     "settings/ReadBack.cpp",
     "behaviour/KeyState.cpp",
     "sim/world/WorldKeys.cpp",
+    "sim/world/GameFolder.cpp",
+    "sim/run/WallClock.cpp",
+    "sim/run/ProcessMemory.cpp",
     "sim/engine/ScriptDragon.cpp",
-    "sim/scenario/GameFolder.cpp",
+    "sim/host/HostCapture.cpp",
     "sim/host/Host.cpp",
 }
 WIN32_HEADERS = {"windows.h", "psapi.h", "winbase.h", "winuser.h", "windef.h", "winnt.h"}
@@ -46,8 +60,18 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 
 
 def owner(path):
-    """The folder a path belongs to for the rules: its first component."""
-    return path.split("/", 1)[0]
+    """The folder of the table that a path belongs to: the longest that holds it."""
+    best = None
+    for folder in MAY_INCLUDE:
+        if path.startswith(folder + "/") and (best is None or len(folder) > len(best)):
+            best = folder
+    return best
+
+
+def allowed(source, target):
+    """Whether a file of folder `source` may include from folder `target`."""
+    return target == source or any(
+        target == f or target.startswith(f + "/") for f in MAY_INCLUDE[source])
 
 
 def source_files(root):
@@ -65,7 +89,7 @@ def problems(root):
     found = []
     for path in source_files(root):
         top = owner(path)
-        if top not in MAY_INCLUDE:
+        if top is None:
             continue
         with open(os.path.join(root, path), encoding="utf-8", errors="replace") as f:
             for number, line in enumerate(f, 1):
@@ -81,7 +105,7 @@ def problems(root):
                 to = owner(target)
                 if to == "plugin" and top != "plugin":
                     found.append(f"{where}: includes {target}: nothing includes plugin/")
-                elif to != top and to in MAY_INCLUDE and to not in MAY_INCLUDE[top]:
+                elif to is not None and not allowed(top, to):
                     found.append(f"{where}: includes {target}: {top}/ may not depend on {to}/")
     return found
 
@@ -96,12 +120,20 @@ def self_test():
         ("behaviour/Bad.cpp", '#include "tests/support/TestPaths.h"', "may not depend on tests/"),
         ("native/NativeCall.cpp", "#include <windows.h>", "not one of the platform files"),
         ("sim/Bad.cpp", '#  include "plugin/PluginEntry.h"', "nothing includes plugin/"),
+        ("sim/account/Bad.cpp", '#include "sim/world/World.h"', "sim/account/ may not depend on sim/world/"),
+        ("sim/report/Bad.cpp", '#include "sim/run/Run.h"', "sim/report/ may not depend on sim/run/"),
+        ("sim/world/Bad.cpp", '#include "sim/account/Account.h"', "sim/world/ may not depend on sim/account/"),
+        ("sim/engine/Bad.cpp", '#include "sim/world/World.h"', "sim/engine/ may not depend on sim/world/"),
+        ("sim/account/Bad.cpp", "#include <windows.h>", "not one of the platform files"),
     ]
     good = [
         ("behaviour/Good.cpp", '#include "native/NativeCall.h"'),
         ("tests/Good.cpp", "#include <windows.h>"),
         ("settings/IniWrite.cpp", "#include <windows.h>"),
         ("plugin/Good.cpp", '#include "behaviour/ControlLoop.h"'),
+        ("sim/report/Good.cpp", '#include "sim/account/Account.h"'),
+        ("sim/run/Good.cpp", '#include "sim/world/World.h"'),
+        ("tests/sim/Good.cpp", '#include "sim/world/World.h"'),
     ]
     failures = 0
     for path, line, reason in rows:
