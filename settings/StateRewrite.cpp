@@ -116,6 +116,7 @@ uint32_t LineEndSize(const Text& text, uint32_t at) {
     return size;
 }
 
+// The line that begins at `at`.
 void ReadLine(const Text& text, uint32_t at, Line& line) {
     line.start = at;
     line.first = line.close = line.equals = None;
