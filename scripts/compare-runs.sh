@@ -6,9 +6,12 @@
 # trace.jsonl must be byte-identical; account.json, report.html and the printed account
 # must be identical but for the memory figures and the paths of the run (which differ
 # from run to run), unless COMPARE_REPORTS=0, which compares the traces alone. A world
-# that only this build can play is named and skipped. Exits 1 when a world differs,
-# after showing how.
-# Runs the programs in the Wine environment itself (scripts/wine-env.sh).
+# that only this build can play is named and skipped. With MASK_TEXT_CELLS=1, the
+# second cell of every call that passes a text (the host string's address, on the
+# plugin's stack) is left out of the trace comparison: it moves when the plugin's
+# frames change size. Exits 1 when a world differs, after showing how. JOBS sets the
+# build's parallel jobs (default 4). Runs the programs in the Wine environment itself
+# (scripts/wine-env.sh).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -16,6 +19,7 @@ ref=${1:-HEAD}
 build=${2:-build}
 sha=$(git rev-parse --short=12 "$ref^{commit}")
 base=$build/compare/$sha
+jobs=${JOBS:-4}
 
 if [ ! -x "$base/build/bin/zarvok-sim.exe" ]; then
   rm -rf "$base/src"
@@ -23,9 +27,9 @@ if [ ! -x "$base/build/bin/zarvok-sim.exe" ]; then
   mkdir -p "$base"
   git worktree add --detach "$base/src" "$sha" >/dev/null
   (cd "$base/src" && cmake --preset win32 -B "$root/$base/build" >/dev/null &&
-    cmake --build "$root/$base/build" -j "${JOBS:-4}" >/dev/null)
+    cmake --build "$root/$base/build" -j "$jobs" >/dev/null)
 fi
-cmake --build "$build" -j "${JOBS:-4}" >/dev/null
+cmake --build "$build" -j "$jobs" >/dev/null
 
 # One world a line: a name, then the arguments after zarvok-sim.exe.
 worlds=$(mktemp)
@@ -60,6 +64,10 @@ else:
 EOF
 }
 
+mask_text_cells() { # FILE: the host string's cell of each call with a text, masked in place
+  sed -i -E '/"kind":"call".*"text":/ s/"cells":\[([^],]*),[^],]*/"cells":[\1,"masked"/' "$1"
+}
+
 out=$(mktemp -d)
 mkdir -p "$out/old" "$out/new"
 run_all "$base/build" "$out/old"
@@ -79,6 +87,10 @@ while read -r name _; do
     new=$out/new/$name/$file
     [ -e "$old" ] || [ -e "$new" ] || continue
     if [ "$file" = trace.jsonl ]; then
+      if [ "${MASK_TEXT_CELLS:-0}" = 1 ]; then
+        mask_text_cells "$old"
+        mask_text_cells "$new"
+      fi
       if ! cmp -s "$old" "$new"; then
         echo "compare-runs: $name: trace.jsonl differs:"
         cmp "$old" "$new" | head -1 || true

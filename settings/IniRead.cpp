@@ -4,33 +4,43 @@
 
 #include <windows.h>
 
-std::string PluginModulePath() {
+namespace {
+
+char ModulePath[ModulePathSize];
+
+} // namespace
+
+const char* PluginModulePath() {
+    ModulePath[0] = '\0';
     // A null handle would give the game's executable, whose folder is not ours.
     if (PluginModule == nullptr)
-        return std::string();
-    // A path that does not fit comes back cut to the buffer's size (and as long as
+        return ModulePath;
+    // A path that does not fit comes back cut to the size offered (and as long as
     // it); its directory could then be another one, so ask again with more room.
-    std::string path;
-    for (DWORD size = MAX_PATH; size <= 65536; size *= 2) {
-        path.assign(size, '\0');
-        const DWORD length = GetModuleFileNameA(PluginModule, &path[0], size);
+    // Offered little first: under Wine a call offered the whole buffer took 13 us,
+    // one offered 260 bytes 0.2 us, and the reader asks on every pass.
+    for (DWORD size = MAX_PATH;; size = size * 2 < ModulePathSize ? size * 2 : ModulePathSize) {
+        const DWORD length = GetModuleFileNameA(PluginModule, ModulePath, size);
         if (length == 0)
-            return std::string();
+            break;
         if (length < size) {
-            path.resize(length);
-            return path;
+            ModulePath[length] = '\0';
+            return ModulePath;
         }
+        if (size == ModulePathSize)
+            break;
     }
-    return std::string();
+    ModulePath[0] = '\0';
+    return ModulePath;
 }
 
-int32_t IniReadIntBeside(const std::string& modulePath, const char* fileName, const char* section,
+int32_t IniReadIntBeside(const char* modulePath, const char* fileName, const char* section,
                          const char* key, int32_t defaultValue) {
-    const std::string path = SettingsFilePath(modulePath, fileName);
-    if (path.empty())
+    const char* path = SettingsFilePath(modulePath, fileName);
+    if (path[0] == '\0')
         return defaultValue;
     // Read anew on every call: the state changes while the plugin runs.
-    return static_cast<int32_t>(GetPrivateProfileIntA(section, key, defaultValue, path.c_str()));
+    return static_cast<int32_t>(GetPrivateProfileIntA(section, key, defaultValue, path));
 }
 
 int32_t IniReadInt(const char* fileName, const char* section, const char* key,

@@ -5,51 +5,76 @@
 
 #include <windows.h>
 
+#include <cstring>
+
 namespace {
 
-// The whole file, bytes as they are. Returns 1 with `exists` telling whether there
-// was a file, 0 when one is there but cannot be read (held open by another program,
-// a folder of that name): then it must not be taken for a missing file.
-int32_t ReadWholeFile(const std::string& path, std::string& bytes, int32_t& exists) {
-    bytes.clear();
+// The file as it was, with one byte more than the largest file rewritten so that a
+// larger one shows, and the file as it is to be; the temporary file's path. Used
+// only while IniWriteState runs, on the script thread as every settings call.
+char OldBytes[MaxSettingsFileSize + 1];
+char NewBytes[MaxSettingsFileSize + StateRewriteRoom];
+char TemporaryPath[ModulePathSize + 4];
+
+// The whole file into OldBytes. Returns 1 with `exists` telling whether there was a
+// file, 0 when one is there but cannot be read (held open by another program, a
+// folder of that name) or is too large to rewrite: then it must not be taken for a
+// missing file.
+int32_t ReadWholeFile(const char* path, uint32_t& size, int32_t& exists) {
+    size = 0;
     exists = 0;
-    const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file =
+        CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return GetLastError() == ERROR_FILE_NOT_FOUND ? 1 : 0;
     exists = 1;
     int32_t ok = 1;
-    char chunk[4096];
-    for (;;) {
+    // A page at a time: the read may touch every page of the room it is offered
+    // (Wine's does), and a settings file is a page or two.
+    while (size < sizeof OldBytes) {
+        const DWORD room = sizeof OldBytes - size < 4096 ? sizeof OldBytes - size : 4096;
         DWORD got = 0;
-        if (!ReadFile(file, chunk, sizeof chunk, &got, nullptr)) {
+        if (!ReadFile(file, OldBytes + size, room, &got, nullptr)) {
             ok = 0;
             break;
         }
         if (got == 0)
             break;
-        bytes.append(chunk, got);
+        size += got;
     }
     CloseHandle(file);
-    return ok;
+    return ok && size <= MaxSettingsFileSize ? 1 : 0;
 }
 
 // A new file holding `bytes`, on the disk before it returns; 1 when it is all
 // there. On failure no file of that name is left.
-int32_t WriteNewFile(const std::string& path, const std::string& bytes, DWORD attributes) {
+int32_t WriteNewFile(const char* path, const char* bytes, uint32_t size, DWORD attributes) {
     const HANDLE file =
-        CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, attributes, nullptr);
+        CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, attributes, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return 0;
     DWORD written = 0;
-    int32_t ok =
-        WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-        written == bytes.size() && FlushFileBuffers(file);
+    int32_t ok = WriteFile(file, bytes, size, &written, nullptr) && written == size &&
+                 FlushFileBuffers(file);
     ok = CloseHandle(file) && ok;
     if (!ok)
-        DeleteFileA(path.c_str());
+        DeleteFileA(path);
     return ok;
+}
+
+// The attributes the new file is made with: a hidden or system file stays one. 0
+// when the file is not to be replaced.
+DWORD NewFileAttributes(const char* path, int32_t exists) {
+    if (!exists)
+        return FILE_ATTRIBUTE_NORMAL;
+    const DWORD current = GetFileAttributesA(path);
+    // The player's read-only mark holds; Wine would replace such a file anyway.
+    if (current == INVALID_FILE_ATTRIBUTES || (current & FILE_ATTRIBUTE_READONLY))
+        return 0;
+    if (current & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM))
+        return current & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE);
+    return FILE_ATTRIBUTE_NORMAL;
 }
 
 } // namespace
@@ -61,46 +86,44 @@ void GetAnsiLeadBytes(LeadByteTable& leadBytes) {
 
 int32_t IniWriteState(int32_t state) {
     // The file the reader reads; a module path with no folder leaves nowhere to write.
-    const std::string path = SettingsFilePath(PluginModulePath(), SettingsFileName);
-    if (path.empty())
+    const char* path = SettingsFilePath(PluginModulePath(), SettingsFileName);
+    if (path[0] == '\0')
         return 0;
 
-    std::string old;
+    uint32_t oldSize = 0;
     int32_t exists = 0;
-    if (!ReadWholeFile(path, old, exists))
+    if (!ReadWholeFile(path, oldSize, exists))
         return 0;
-    DWORD attributes = FILE_ATTRIBUTE_NORMAL;
-    if (exists) {
-        const DWORD current = GetFileAttributesA(path.c_str());
-        // The player's read-only mark holds; Wine would replace such a file anyway.
-        if (current == INVALID_FILE_ATTRIBUTES || (current & FILE_ATTRIBUTE_READONLY))
-            return 0;
-        if (current & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM))
-            attributes =
-                current & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE);
-    }
+    const DWORD attributes = NewFileAttributes(path, exists);
+    if (attributes == 0)
+        return 0;
 
     LeadByteTable leadBytes;
     GetAnsiLeadBytes(leadBytes);
-    const std::string content = RewriteState(old, state, leadBytes);
+    const uint32_t newSize =
+        RewriteState(OldBytes, oldSize, state, leadBytes, NewBytes, sizeof NewBytes);
+    if (newSize == 0)
+        return 0;
     // Stored only if the reader reads it: where the reader and the rewrite disagree
     // (Windows' reader and Wine's differ on some files), the player is told so.
-    if (exists && content == old)
+    if (exists && newSize == oldSize && std::memcmp(NewBytes, OldBytes, oldSize) == 0)
         return ReadBackState(path) == state ? 1 : 0;
 
     // Written aside and renamed over the old file, so that a failure or a crash at
     // any point leaves either the old file or the new one, never a part of either.
-    const std::string temporary = path + ".tmp";
-    if (!WriteNewFile(temporary, content, attributes))
+    const uint32_t pathLength = static_cast<uint32_t>(std::strlen(path));
+    std::memcpy(TemporaryPath, path, pathLength);
+    std::memcpy(TemporaryPath + pathLength, ".tmp", 5);
+    if (!WriteNewFile(TemporaryPath, NewBytes, newSize, attributes))
         return 0;
-    if (ReadBackState(temporary) != state) {
-        DeleteFileA(temporary.c_str());
+    if (ReadBackState(TemporaryPath) != state) {
+        DeleteFileA(TemporaryPath);
         return 0;
     }
     // With no file before, one that appeared meanwhile is not ours to replace.
     const DWORD flags = MOVEFILE_WRITE_THROUGH | (exists ? MOVEFILE_REPLACE_EXISTING : 0);
-    if (!MoveFileExA(temporary.c_str(), path.c_str(), flags)) {
-        DeleteFileA(temporary.c_str());
+    if (!MoveFileExA(TemporaryPath, path, flags)) {
+        DeleteFileA(TemporaryPath);
         return 0;
     }
     return 1;

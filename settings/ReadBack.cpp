@@ -3,12 +3,12 @@
 
 #include <windows.h>
 
-int32_t ReadBackState(const std::string& path) {
+int32_t ReadBackState(const char* path) {
     const int32_t state = static_cast<int32_t>(
-        GetPrivateProfileIntA(SettingsSection, StateKey, StateWhenAbsent, path.c_str()));
+        GetPrivateProfileIntA(SettingsSection, StateKey, StateWhenAbsent, path));
     // Profile files are kept cached once read (Wine keeps ten, Windows documents a
     // cache of the last one): dropped, so that no cache holds a file about to be
     // renamed over the settings file or removed.
-    WritePrivateProfileStringA(nullptr, nullptr, nullptr, path.c_str());
+    WritePrivateProfileStringA(nullptr, nullptr, nullptr, path);
     return state;
 }

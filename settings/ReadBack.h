@@ -2,11 +2,10 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 // "state" of section "main" in the file at `path` (a full path), as the platform's
 // profile reader reads it, with the default the control loop reads with; the file
 // is left out of the reader's cache afterwards. The writer asks this before it
 // reports a state as stored. Alone in its file (ReadBack.cpp), so that a test
 // program can link a reader of its own in its place.
-int32_t ReadBackState(const std::string& path);
+int32_t ReadBackState(const char* path);

@@ -1,16 +1,30 @@
 #include "settings/SettingsPath.h"
 #include "settings/Settings.h"
 
-std::string GetPluginDirectory(const std::string& modulePath) {
-    const std::string::size_type slash = modulePath.rfind('\\');
-    if (slash == std::string::npos)
-        return std::string();
-    return modulePath.substr(0, slash + 1);
+#include <cstring>
+
+namespace {
+
+char SettingsPath[ModulePathSize];
+
+} // namespace
+
+uint32_t GetPluginDirectory(const char* modulePath) {
+    uint32_t length = 0;
+    for (uint32_t i = 0; modulePath[i] != '\0'; ++i)
+        if (modulePath[i] == '\\')
+            length = i + 1;
+    return length;
 }
 
-std::string SettingsFilePath(const std::string& modulePath, const char* fileName) {
-    const std::string directory = GetPluginDirectory(modulePath);
-    if (directory.empty())
-        return std::string();
-    return directory + fileName;
+const char* SettingsFilePath(const char* modulePath, const char* fileName) {
+    const uint32_t directory = GetPluginDirectory(modulePath);
+    const uint32_t nameLength = static_cast<uint32_t>(std::strlen(fileName));
+    if (directory == 0 || directory + nameLength >= ModulePathSize) {
+        SettingsPath[0] = '\0';
+        return SettingsPath;
+    }
+    std::memcpy(SettingsPath, modulePath, directory);
+    std::memcpy(SettingsPath + directory, fileName, nameLength + 1);
+    return SettingsPath;
 }

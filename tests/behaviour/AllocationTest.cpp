@@ -8,10 +8,9 @@
 #include "behaviour/ControlLoop.h"
 #include "behaviour/SkillBoost.h"
 #include "engine/EngineApi.h"
-#include "settings/Settings.h"
-#include "tests/support/InProcessEngine.h"
 #include "sim/world/World.h"
 #include "tests/behaviour/BehaviourTestSupport.h"
+#include "tests/support/InProcessEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 
 namespace {
 
@@ -118,6 +118,7 @@ void __cdecl DepthStringFree(uint32_t handle) {
 }
 
 void* volatile Sink = nullptr;
+std::string KeptText;
 
 class AllocationTest : public testing::Test {
   protected:
@@ -161,10 +162,8 @@ TEST_F(AllocationTest, TheCounterSeesAllocations) {
     delete static_cast<int*>(Sink);
     EXPECT_GT(CountedAllocations([] { Sink = RealStrdup != nullptr ? _strdup("x") : nullptr; }), 0);
     std::free(Sink);
-    // A library routine that does allocate (the settings path is a std::string).
-    PluginModule = GetModuleHandleA(nullptr);
-    EXPECT_GT(CountedAllocations([] { IniReadInt("Zarvok.ini", "main", "state", 0); }), 0);
-    PluginModule = nullptr;
+    // A library routine that does allocate: libstdc++'s string code.
+    EXPECT_GT(CountedAllocations([] { KeptText.assign(100, 'x'); }), 0);
     world.AddPlayer("Player", 0x14, {0, 0, 0});
     EXPECT_EQ(CountedAllocations(
                   [] { EngineApi.BSString_Free(EngineApi.BSString_Create("the engine's own")); }),

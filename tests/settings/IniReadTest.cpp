@@ -79,7 +79,7 @@ TEST(SettingsReader, ModulePathWithoutFolderReadsNothing) {
     WriteFileBytes(strayPath, StoredOff);
     for (const char* path : paths) {
         SCOPED_TRACE(std::string("module path \"") + path + "\"");
-        EXPECT_EQ(SettingsFilePath(path, "Zarvok.ini"), "");
+        EXPECT_STREQ(SettingsFilePath(path, "Zarvok.ini"), "");
         EXPECT_EQ(IniReadIntBeside(path, "Zarvok.ini", "main", "state", 7), 7);
         EXPECT_EQ(IniReadIntBeside(path, "Zarvok.ini", "main", "key", 7), 7);
     }
@@ -103,7 +103,7 @@ TEST(SettingsReader, SeesAChangedFileOnTheNextRead) {
 TEST(SettingsReader, NoModuleReadsNothing) {
     // A null handle would name the test program, whose folder is not the plugin's.
     PluginModule = nullptr;
-    EXPECT_EQ(PluginModulePath(), "");
+    EXPECT_STREQ(PluginModulePath(), "");
     EXPECT_EQ(IniReadInt("Zarvok.ini", "main", "state", 7), 7);
 }
 
@@ -154,7 +154,7 @@ TEST(SettingsReader, LongModulePathIsNotCut) {
     const HMODULE loaded = LoadLibraryW(Wide(module).c_str());
     ASSERT_NE(loaded, nullptr) << "error " << GetLastError();
     PluginModule = loaded;
-    EXPECT_EQ(PluginModulePath(), module);
+    EXPECT_EQ(std::string(PluginModulePath()), module);
     const int32_t state = IniReadInt("Zarvok.ini", "main", "state", 9);
     EXPECT_NE(state, 7) << "read the file of the cut path's folder";
     // Checked under Wine 8: the profile functions (as Windows' without long-path
@@ -186,6 +186,20 @@ TEST(PluginDirectory, Table) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(GetPluginDirectory(row.modulePath), row.expected);
+        EXPECT_EQ(std::string(row.modulePath, GetPluginDirectory(row.modulePath)), row.expected);
+    }
+}
+
+// The settings path is built in a buffer of ModulePathSize characters, terminator
+// included: a path that would not fit is no path, never a cut one.
+TEST(SettingsFilePath, FitsItsBufferOrIsEmpty) {
+    const std::string name = "Zarvok.ini";
+    for (const std::size_t length : {ModulePathSize - 1, std::size_t{ModulePathSize}}) {
+        SCOPED_TRACE("a settings path of " + std::to_string(length) + " characters");
+        const std::string directory = "C:\\" + std::string(length - name.size() - 4, 'd') + "\\";
+        const std::string module = directory + "Zarvok.asi";
+        const std::string expected = length < ModulePathSize ? directory + name : "";
+        ASSERT_EQ(directory.size() + name.size(), length);
+        EXPECT_EQ(std::string(SettingsFilePath(module.c_str(), name.c_str())), expected);
     }
 }

@@ -12,10 +12,24 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
+
+namespace {
+
+// RewriteState into a buffer of the size the writer gives it.
+std::string Rewritten(const std::string& before, int32_t state, const LeadByteTable& leadBytes) {
+    std::vector<char> out(before.size() + StateRewriteRoom);
+    const uint32_t size = RewriteState(before.data(), static_cast<uint32_t>(before.size()), state,
+                                       leadBytes, out.data(), static_cast<uint32_t>(out.size()));
+    EXPECT_NE(size, 0u) << "the rewrite did not fit its room";
+    return std::string(out.data(), size);
+}
+
+} // namespace
 
 TEST(SettingsWriter, Table) {
     CurrentDirectoryElsewhere elsewhere;
@@ -26,7 +40,7 @@ TEST(SettingsWriter, Table) {
         if (row.onWindows != nullptr)
             std::printf("[ WINDOWS  ] %s: passes under Wine; on Windows %s\n", row.name.c_str(),
                         row.onWindows);
-        EXPECT_EQ(Shown(RewriteState(row.before, row.state, leadBytes)), Shown(row.after))
+        EXPECT_EQ(Shown(Rewritten(row.before, row.state, leadBytes)), Shown(row.after))
             << "rewrite of the bytes";
 
         PluginFolder folder("write");
@@ -39,6 +53,33 @@ TEST(SettingsWriter, Table) {
         EXPECT_EQ(ReadState(folder.iniPath), row.state);
         EXPECT_EQ(OtherKeys(folder.iniPath), otherKeys);
         EXPECT_EQ(ListFolder(folder.dir), (std::vector<std::string>{"Zarvok.asi", "Zarvok.ini"}));
+    }
+}
+
+// The most that a rewrite adds, to files as large as the writer rewrites: "[main]"
+// and the longest state line after a last line without its line end (two of them
+// after a lone lead byte), in every encoding; it fits the room the writer gives.
+TEST(SettingsWriter, LargestGrowthFitsTheRoom) {
+    LeadByteTable leadBytes = {};
+    leadBytes[0x81] = 1;
+    const std::string added = "\r\n[main]\r\nstate= -2147483648\r\n";
+    const std::size_t size = MaxSettingsFileSize;
+    const struct {
+        const char* name;
+        std::string before;
+        std::string added;
+    } rows[] = {
+        {"ANSI, a lead byte last", std::string(size - 1, 'x') + "\x81", "\r\n" + added},
+        {"UTF-8", "\xEF\xBB\xBF" + std::string(size - 3, 'x'), added},
+        {"UTF-16 little-endian", Utf16(std::string(size / 2 - 1, 'x'), true),
+         Utf16(added, true).substr(2)},
+        {"UTF-16 big-endian", Utf16(std::string(size / 2 - 1, 'x'), false),
+         Utf16(added, false).substr(2)},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_EQ(row.before.size(), size);
+        EXPECT_TRUE(Rewritten(row.before, INT32_MIN, leadBytes) == row.before + row.added);
     }
 }
 

@@ -47,7 +47,7 @@ int32_t ReadLikeWindows(const std::string& path, int32_t defaultValue) {
 
 } // namespace
 
-int32_t ReadBackState(const std::string& path) {
+int32_t ReadBackState(const char* path) {
     return ReadLikeWindows(path, StateWhenAbsent);
 }
 

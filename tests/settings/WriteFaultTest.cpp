@@ -2,6 +2,7 @@
 // not stored, the old file keeps every byte, and no temporary file stays behind.
 #include "engine/EngineApi.h"
 #include "settings/Settings.h"
+#include "tests/settings/HotkeyPress.h"
 #include "tests/settings/SettingsTestSupport.h"
 #include "tests/support/PluginFolder.h"
 #include "tests/support/TestPaths.h"
@@ -80,6 +81,57 @@ TEST(SettingsWriterFaults, FolderInPlaceOfTheFile) {
     ExpectRefusedAndUntouched(folder.dir);
     EXPECT_TRUE(GetFileAttributesA(folder.iniPath.c_str()) & FILE_ATTRIBUTE_DIRECTORY);
     EXPECT_EQ(ReadFileBytes(folder.iniPath + "\\inside.txt"), "kept");
+}
+
+namespace {
+
+// The stored settings, then comment lines up to `size` bytes.
+std::string FileOfSize(std::size_t size) {
+    std::string bytes = Stored;
+    while (size - bytes.size() > 66)
+        bytes += "; " + std::string(62, 'n') + "\r\n";
+    return bytes + ";" + std::string(size - bytes.size() - 3, 'n') + "\r\n";
+}
+
+std::string WithState(std::string bytes, const char* line) {
+    return bytes.replace(bytes.find("state= 0"), 8, line);
+}
+
+} // namespace
+
+// A file larger than the writer rewrites is left as it is, with no temporary file,
+// and the press says the state was not saved; the reader still reads it, so a hand
+// edit still takes. A file of just that size toggles.
+TEST(SettingsWriterFaults, FileLargerThanTheWriterRewrites) {
+    const struct {
+        const char* name;
+        std::size_t size;
+        bool stored;
+    } rows[] = {
+        {"as large as it rewrites", MaxSettingsFileSize, true},
+        {"one byte larger", MaxSettingsFileSize + 1, false},
+        {"a megabyte", 1 << 20, false},
+    };
+    HotkeyPresses presses;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        PluginFolder folder("large");
+        const std::string before = FileOfSize(row.size);
+        ASSERT_EQ(before.size(), row.size);
+        WriteFileBytes(folder.iniPath, before);
+        const std::vector<std::string> names = ListFolder(folder.dir);
+        if (row.stored) {
+            EXPECT_EQ(presses.Press(), InactivatedText);
+            EXPECT_TRUE(ReadFileBytes(folder.iniPath) == WithState(before, "state= 1"));
+            EXPECT_EQ(ReadState(folder.iniPath), 1);
+        } else {
+            EXPECT_EQ(presses.Press(), NotSavedText);
+            EXPECT_TRUE(ReadFileBytes(folder.iniPath) == before) << "the file changed";
+            WriteFileBytes(folder.iniPath, WithState(before, "state= 1"));
+            EXPECT_EQ(ReadState(folder.iniPath), 1) << "a hand edit is not read";
+        }
+        EXPECT_EQ(ListFolder(folder.dir), names) << "the folder changed (a temporary file left?)";
+    }
 }
 
 // Made unwritable with `chattr +i` by run-locked.sh (root ignores permission bits):

@@ -1,15 +1,11 @@
 #include "tests/settings/WriterRows.h"
 
-namespace {
-
 std::string Utf16(const std::string& ascii, bool littleEndian) {
     std::string out = littleEndian ? "\xFF\xFE" : "\xFE\xFF";
     for (const char c : ascii)
         out += littleEndian ? std::string{c, '\0'} : std::string{'\0', c};
     return out;
 }
-
-} // namespace
 
 std::vector<WriterRow> WriterRows() {
     const std::string longText(298, 'x');

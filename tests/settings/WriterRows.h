@@ -19,3 +19,6 @@ struct WriterRow {
 };
 
 std::vector<WriterRow> WriterRows();
+
+// An ASCII text as UTF-16 after its byte-order mark.
+std::string Utf16(const std::string& ascii, bool littleEndian);
