@@ -2,6 +2,7 @@
 // mistake, and --help listing every option of the table and every exit code.
 #include "sim/host/CommandLine.h"
 #include "sim/input/Limits.h"
+#include "tests/support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -105,6 +106,20 @@ TEST(OptionTable, HelpListsEveryOptionEveryExitCodeAndEveryLimit) {
         EXPECT_NE(help.find(std::string(limit->what) + ": " + sim::Describe(*limit)),
                   std::string::npos)
             << limit->what;
+}
+
+} // namespace
+
+namespace {
+
+// The README's table of limits is the limits table's: each limit stands there as --help
+// words it.
+TEST(OptionTable, TheReadmeListsEveryLimit) {
+    const std::string readme =
+        ReadFileBytes(WinPath(std::string(ZARVOK_SCENARIOS) + "/../../README.md"));
+    ASSERT_FALSE(readme.empty());
+    for (const sim::Limit* limit : sim::limits::All)
+        EXPECT_NE(readme.find(sim::Describe(*limit)), std::string::npos) << limit->what;
 }
 
 } // namespace

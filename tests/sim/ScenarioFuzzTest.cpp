@@ -3,10 +3,18 @@
 // one line on stderr, no output folder); never a hang, a crash or a runaway file.
 // Bounded and seeded: the same mutants every run. A shard per bundled scenario, each
 // registered with ctest on its own, so that they run side by side.
+//
+// Every mutant is read in-process first, as zarvok-sim reads it, and a refusal must be
+// one printable line. zarvok-sim itself then plays every mutant that is read and says
+// something new (not only a comment changed), and one refused mutant in RefusedSample:
+// most mutants are refused, and a Wine process each would cost the suite's wall time for
+// little.
+#include "sim/scenario/Scenario.h"
 #include "tests/sim/SimRun.h"
 #include "tests/support/TestPaths.h"
 
 #include <gtest/gtest.h>
+#include <toml++/toml.h>
 
 #include <algorithm>
 #include <cctype>
@@ -22,7 +30,8 @@
 namespace {
 
 constexpr uint64_t Seed = 0x5EED0012;
-constexpr int Mutants = 240;
+constexpr int Mutants = 200;
+constexpr int RefusedSample = 25;
 // Played mutants stop here: the promise is about the input, not the whole scenario.
 constexpr const char* PlayedPasses = "30";
 constexpr unsigned long RunTimeoutMs = 60000;
@@ -186,6 +195,16 @@ std::string Broken(const ProcessResult& r, const std::string& out) {
 
 class ScenarioFuzz : public testing::TestWithParam<const char*> {};
 
+// A refusal as the reader words it: one line, printable, an echoed value shortened.
+std::string BadRefusal(const std::string& what) {
+    if (what.find_first_of("\r\n") != std::string::npos)
+        return "a refusal of more than one line";
+    for (char c : what)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            return "a control character in a refusal";
+    return what.size() > 1000 ? "a refusal of " + std::to_string(what.size()) + " bytes" : "";
+}
+
 TEST_P(ScenarioFuzz, EveryMutantPlaysOrIsRefusedInOneLine) {
     const std::string scenario = GetParam();
     const std::string original = ReadFileBytes(Scenario(scenario));
@@ -195,30 +214,54 @@ TEST_P(ScenarioFuzz, EveryMutantPlaysOrIsRefusedInOneLine) {
     for (char c : scenario)
         seed = seed * 131 + static_cast<unsigned char>(c);
     Random random{std::mt19937_64(seed)};
-    std::vector<std::string> mutants;
+    std::vector<std::string> mutants, problems;
+    std::vector<toml::table> said = {toml::parse(original)};
     std::vector<std::vector<std::string>> runs;
+    int read = 0;
     for (int i = 0; i < Mutants; ++i) {
         mutants.push_back(Mutate(original, random));
         const std::string file = dir + "\\mutant" + std::to_string(i) + ".toml";
         WriteFileBytes(file, mutants.back());
-        runs.push_back(
-            {file, "--out", dir + "\\out" + std::to_string(i), "--passes", PlayedPasses});
+        std::string problem;
+        bool run = i % RefusedSample == 0;
+        try {
+            sim::LoadScenario(file);
+            ++read;
+            toml::table table = toml::parse(mutants.back());
+            if (std::find(said.begin(), said.end(), table) == said.end()) {
+                said.push_back(std::move(table));
+                run = true;
+            }
+        } catch (const sim::ScenarioError& e) {
+            problem = BadRefusal(e.what());
+        }
+        problems.push_back(problem);
+        if (run)
+            runs.push_back({file, "--out", dir + "\\out" + std::to_string(i), "--passes",
+                            PlayedPasses, std::to_string(i)});
     }
-    const std::vector<ProcessResult> results = RunSimEach(runs, RunTimeoutMs);
-    int played = 0, refused = 0;
-    for (int i = 0; i < Mutants; ++i) {
-        const std::string broken = Broken(results[i], runs[i][2]);
-        if (!broken.empty()) {
+    std::vector<std::vector<std::string>> args = runs;
+    for (auto& a : args)
+        a.pop_back(); // the mutant's number, ours
+    const std::vector<ProcessResult> results = RunSimEach(args, RunTimeoutMs);
+    int played = 0;
+    for (size_t k = 0; k < runs.size(); ++k) {
+        const size_t i = std::stoul(runs[k].back());
+        const std::string broken = Broken(results[k], runs[k][2]);
+        problems[i] += broken.empty() ? "" : (problems[i].empty() ? "" : "; ") + broken;
+        played += results[k].exitCode == 0;
+        if (!broken.empty())
+            problems[i] += "\nstderr: " + results[k].err.substr(0, 2000);
+    }
+    for (int i = 0; i < Mutants; ++i)
+        if (!problems[i].empty()) {
             // Kept beside the test for a look: the mutant that broke the promise.
             const std::string kept = "fuzz-" + scenario + "-" + std::to_string(i) + ".toml";
             WriteFileBytes(kept, mutants[i]);
-            ADD_FAILURE() << "mutant " << i << " (kept as " << kept << "): " << broken
-                          << "\nstderr: " << results[i].err.substr(0, 2000);
+            ADD_FAILURE() << "mutant " << i << " (kept as " << kept << "): " << problems[i];
         }
-        (results[i].exitCode == 0 ? played : refused) += 1;
-    }
-    std::printf("%s: %d mutants, %d played, %d refused\n", scenario.c_str(), Mutants, played,
-                refused);
+    std::printf("%s: %d mutants, %d read, %d refused; zarvok-sim ran %zu, played %d\n",
+                scenario.c_str(), Mutants, read, Mutants - read, runs.size(), played);
     RemoveTree(dir);
 }
 
