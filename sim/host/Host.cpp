@@ -90,20 +90,20 @@ DWORD WINAPI DoNothing(LPVOID) {
     return 0;
 }
 
-// What is wrong with the scenario as a file: only a file on a disk is read, never a
-// folder, a device (NUL, CON, \\.\...) or a pipe, which would read as nothing or
-// never end. Empty when it is one, or when it cannot be opened (the reader says so).
+// What a scenario or a trace is when it is not a file on a disk, the only kind read: a
+// folder, or a device (NUL, CON, \\.\...) or a pipe, which would read as nothing or never
+// end. Empty for a file, or when it cannot be opened (the reader says so).
 std::string NotAFile(const std::string& path) {
     const DWORD attributes = GetFileAttributesA(path.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
-        return "a folder, not a scenario file";
+        return "a folder";
     HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                               nullptr, OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return {};
     const DWORD type = GetFileType(file);
     CloseHandle(file);
-    return type == FILE_TYPE_DISK ? std::string() : "a device or a pipe, not a scenario file";
+    return type == FILE_TYPE_DISK ? std::string() : "a device or a pipe";
 }
 
 // The command line checked against itself and the files it names, with full paths.
@@ -123,8 +123,8 @@ int Complete(sim::CommandLine& line) {
         line.scenarioPath = FullPath(line.scenarioPath);
         if (const std::string problem = NotAFile(line.scenarioPath); !problem.empty()) {
             // The scenario reader's form: the file, then what is wrong with it.
-            std::fprintf(stderr, "%s: error: %s\n", sim::Printable(line.scenarioPath).c_str(),
-                         problem.c_str());
+            std::fprintf(stderr, "%s: error: %s, not a scenario file\n",
+                         sim::Printable(line.scenarioPath).c_str(), problem.c_str());
             return SimExit_BadInput;
         }
         if (line.outDir.empty())
@@ -132,8 +132,11 @@ int Complete(sim::CommandLine& line) {
     }
     if (!line.outDir.empty())
         line.outDir = FullPath(line.outDir);
-    if (!line.replayPath.empty())
+    if (!line.replayPath.empty()) {
         line.replayPath = FullPath(line.replayPath);
+        if (const std::string problem = NotAFile(line.replayPath); !problem.empty())
+            return Fail("--replay " + line.replayPath + " is " + problem + ", not a trace");
+    }
     if (line.loadEngine && !Exists(line.enginePath))
         return Fail("no engine at " + line.enginePath);
     if (line.replayPath.empty() && !Exists(line.pluginPath))

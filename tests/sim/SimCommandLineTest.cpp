@@ -180,6 +180,8 @@ TEST_F(SimCommandLine, BadCommandLinesAndFilesGetOneLine) {
         {{"NUL"}, "NUL: error: a device or a pipe, not a scenario file"},
         {{pipe}, pipe + ": error: a device or a pipe, not a scenario file"},
         {{WinPath(ZARVOK_TEST_FIFO)}, "fifo: error: a device or a pipe, not a scenario file"},
+        {{good, "--replay", "NUL"},
+         "zarvok-sim: --replay \\\\.\\NUL is a device or a pipe, not a trace"},
     };
     std::vector<std::vector<std::string>> runs;
     for (const Case& c : cases) {
