@@ -106,6 +106,13 @@ std::string NotAFile(const std::string& path) {
     return type == FILE_TYPE_DISK ? std::string() : "a device or a pipe";
 }
 
+bool IsImage(const std::string& path) {
+    HMODULE image = LoadLibraryExA(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    if (image != nullptr)
+        FreeLibrary(image);
+    return image != nullptr;
+}
+
 // The command line checked against itself and the files it names, with full paths.
 int Complete(sim::CommandLine& line) {
     const bool scenario = !line.scenarioPath.empty();
@@ -141,6 +148,9 @@ int Complete(sim::CommandLine& line) {
         return Fail("no engine at " + line.enginePath);
     if (line.replayPath.empty() && !Exists(line.pluginPath))
         return Fail("no plugin at " + line.pluginPath);
+    // Before the run makes its folder: a file that is no DLL at all is bad input.
+    if (line.replayPath.empty() && !line.threadCheck && !IsImage(line.pluginPath))
+        return Fail(line.pluginPath + " is not a DLL");
     return SimExit_Done;
 }
 

@@ -168,6 +168,7 @@ TEST_F(SimCommandLine, BadCommandLinesAndFilesGetOneLine) {
         std::string says;
     } cases[] = {
         {{good, "--plugin", dir + "\\nowhere\\Zarvok.asi"}, "zarvok-sim: no plugin at "},
+        {{good, "--plugin", good}, "good.toml is not a DLL"},
         {{good, "--engine", dir + "\\nowhere\\ScriptDragon.dll"}, "zarvok-sim: no engine at "},
         {{dir + "\\absent.toml"}, "absent.toml: error: cannot open the scenario file"},
         {{good, "--frobnicate"}, "zarvok-sim: unknown option --frobnicate"},
