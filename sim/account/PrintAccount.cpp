@@ -2,6 +2,7 @@
 
 #include "sim/account/PluginTexts.h"
 #include "sim/account/TextFormat.h"
+#include "sim/input/Echo.h"
 
 #include <cstdio>
 #include <map>
@@ -18,10 +19,11 @@ std::string Range(uint64_t lo, uint64_t hi) {
 
 void PrintHeader(const Account& a, std::ostream& out) {
     char line[512];
-    out << "Zarvok simulator: " << (a.scenarioName.empty() ? a.scenarioPath : a.scenarioName)
-        << "\n";
+    // The scenario's texts may hold any character; each prints on its one line.
+    out << "Zarvok simulator: "
+        << Printable(a.scenarioName.empty() ? a.scenarioPath : a.scenarioName) << "\n";
     if (!a.description.empty())
-        out << "  " << a.description << "\n";
+        out << "  " << Printable(a.description) << "\n";
     std::snprintf(line, sizeof line,
                   "  %s simulated in %s passes (frame %.3f ms); %s game calls, %s host strings\n",
                   Seconds(a.endMs).c_str(), Thousands(a.passes).c_str(), a.frameMs,
@@ -36,7 +38,8 @@ void PrintNotifications(const Account& a, std::ostream& out) {
     auto printNote = [&](const NotificationRecord& n) {
         std::snprintf(line, sizeof line, "  %10s  pass %6llu  %-24s%s%s\n",
                       Seconds(n.timeMs).c_str(), static_cast<unsigned long long>(n.pass),
-                      n.text.c_str(), n.actor.empty() ? "" : "after boosting ", n.actor.c_str());
+                      Printable(n.text).c_str(), n.actor.empty() ? "" : "after boosting ",
+                      Printable(n.actor).c_str());
         out << line;
     };
     for (size_t i = 0; i < a.notifications.size();) {
@@ -51,7 +54,7 @@ void PrintNotifications(const Account& a, std::ostream& out) {
                 actors.insert(a.notifications[k].actor);
             std::string names;
             for (const std::string& n : actors)
-                names += (names.empty() ? "" : ", ") + n;
+                names += (names.empty() ? "" : ", ") + Printable(n);
             std::snprintf(line, sizeof line,
                           "  %10s  ... %zu more \"%s\" to here, after boosting %s\n",
                           Seconds(a.notifications[run - 1].timeMs).c_str(), run - i - 2,
@@ -117,7 +120,7 @@ void PrintBoosts(const Account& a, std::ostream& out) {
         std::snprintf(line, sizeof line,
                       "  %10s  ... %llu more boosts of %s to here, all eleven skills held at 160\n",
                       Seconds(it->second.second).c_str(),
-                      static_cast<unsigned long long>(it->second.first), actor.c_str());
+                      static_cast<unsigned long long>(it->second.first), Printable(actor).c_str());
         out << line;
         it->second.first = 0;
     };
@@ -132,8 +135,8 @@ void PrintBoosts(const Account& a, std::ostream& out) {
         lastWasCap[b.actor] = atCap(b);
         std::snprintf(line, sizeof line, "  %10s  pass %6llu  %s, health %.3f%s%s\n",
                       Seconds(b.timeMs).c_str(), static_cast<unsigned long long>(b.pass),
-                      b.actor.c_str(), double(b.health), b.ruleHolds ? "" : "  RULE BROKEN",
-                      b.warned ? "" : "  (no warning)");
+                      Printable(b.actor).c_str(), double(b.health),
+                      b.ruleHolds ? "" : "  RULE BROKEN", b.warned ? "" : "  (no warning)");
         out << line;
         std::string skills = "      ";
         size_t width = 6;
@@ -226,7 +229,7 @@ void PrintEngine(const Account& a, std::ostream& out) {
             << " notifications without the same text on the debugger output first";
     out << "\n";
     for (const std::string& e : a.errors)
-        out << "    " << e << "\n";
+        out << "    " << Printable(e) << "\n";
     if (a.strayIniWritten)
         out << "  a Zarvok.ini was written in the game's current directory, where the plugin "
                "never reads it\n";

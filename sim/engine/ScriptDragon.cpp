@@ -3,11 +3,37 @@
 // WaitMs(0) once the scenario's time or passes are done.
 #include "engine/EngineInterface.h"
 #include "sim/engine/SimEngineControl.h"
+#include "sim/input/Echo.h"
 #include "sim/run/Run.h"
 
 #include <windows.h>
 
+#include <cstdio>
+#include <exception>
+#include <new>
+
 namespace {
+
+// A failure of the simulator itself: one line, and the process ends with its own code.
+// Nothing may cross the exports unwinding: the plugin's frames have no unwind tables,
+// and the host's runtime is not the engine's.
+[[noreturn]] void InternalFailure(const char* what) {
+    std::fprintf(stderr, "zarvok-sim: internal failure: %s\n", sim::Printable(what).c_str());
+    std::fflush(stderr);
+    ExitProcess(SimExit_Internal);
+}
+
+template <typename Fn> auto Guarded(Fn fn) -> decltype(fn()) {
+    try {
+        return fn();
+    } catch (const std::bad_alloc&) {
+        InternalFailure("out of memory");
+    } catch (const std::exception& e) {
+        InternalFailure(e.what());
+    } catch (...) {
+        InternalFailure("an exception of no known kind");
+    }
+}
 
 sim::Run& TheRun() {
     // Never destroyed: the process ends inside a wait, once the run has written its files.
@@ -40,8 +66,10 @@ sim::RunOptions OptionsFrom(const SimEngineSettings& settings) {
 // A run that ends otherwise (the plugin ends the process, or the host returns)
 // still leaves its record.
 extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
+    if (reason == DLL_PROCESS_ATTACH)
+        std::set_terminate([] { InternalFailure("the C++ runtime ended the run"); });
     if (reason == DLL_PROCESS_DETACH)
-        TheRun().Abandon();
+        Guarded([] { TheRun().Abandon(); });
     return TRUE;
 }
 
@@ -49,24 +77,25 @@ extern "C" {
 
 void __cdecl Nativecall(const char* className, const char* functionName, int argCount,
                         uint32_t* args, uint32_t* result) {
-    TheWorld().Nativecall(className, functionName, argCount, args, result);
+    Guarded([&] { TheWorld().Nativecall(className, functionName, argCount, args, result); });
 }
 
 void __cdecl RegisterPlugin(ModuleHandle plugin) {
-    TheWorld().RegisterPlugin(plugin);
+    Guarded([&] { TheWorld().RegisterPlugin(plugin); });
 }
 
 void __cdecl WaitMs(uint32_t ms) {
-    if (TheRun().WaitMs(ms))
-        ExitProcess(TheRun().Finish() ? SimExit_Done : SimExit_EngineErrors);
+    if (Guarded([&] { return TheRun().WaitMs(ms); }))
+        ExitProcess(Guarded([] { return TheRun().Finish(); }) ? SimExit_Done
+                                                              : SimExit_EngineErrors);
 }
 
 uint32_t __cdecl BSString_Create(const char* text) {
-    return TheWorld().StringCreate(text);
+    return Guarded([&] { return TheWorld().StringCreate(text); });
 }
 
 void __cdecl BSString_Free(uint32_t handle) {
-    TheWorld().StringFree(handle);
+    Guarded([&] { TheWorld().StringFree(handle); });
 }
 
 // Exported for completeness; the plugin must never call them.
@@ -87,11 +116,12 @@ void __cdecl dyn_cast() {
 }
 
 int __cdecl SimEngine_Configure(const SimEngineSettings* settings) {
-    return TheRun().Configure(OptionsFrom(*settings)) ? SimExit_Done : SimExit_BadInput;
+    return Guarded([&] { return TheRun().Configure(OptionsFrom(*settings)); }) ? SimExit_Done
+                                                                               : SimExit_BadInput;
 }
 
 void __cdecl SimEngine_StartTiming(void) {
-    TheRun().StartTiming();
+    Guarded([] { TheRun().StartTiming(); });
 }
 
 const char* __cdecl SimEngine_GameFolder(void) {
@@ -102,11 +132,11 @@ const char* __cdecl SimEngine_PluginFolder(void) {
 }
 
 void __cdecl SimEngine_HostDebug(const char* text) {
-    TheWorld().RecordDebug(text);
+    Guarded([&] { TheWorld().RecordDebug(text); });
 }
 
 void __cdecl SimEngine_HostMessageBox(const char* caption, const char* text) {
-    TheWorld().RecordMessageBox(caption, text);
+    Guarded([&] { TheWorld().RecordMessageBox(caption, text); });
 }
 
 } // extern "C"

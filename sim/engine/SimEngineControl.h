@@ -12,6 +12,7 @@ enum SimExitCode {
     SimExit_EngineErrors = 3, // the plugin misused the engine (listed in the account)
     SimExit_MainReturned = 4, // the plugin's main returned, which it never may
     SimExit_TraceEnded = 5,   // a replayed trace ended before the run did
+    SimExit_Internal = 6,     // the simulator failed in itself: out of memory, an exception
 };
 
 // The run the host's command line asks for.

@@ -1,6 +1,8 @@
 #include "sim/host/CommandLine.h"
 
-#include <cstdlib>
+#include "sim/input/Echo.h"
+#include "sim/input/Limits.h"
+
 #include <cstring>
 
 namespace sim {
@@ -13,28 +15,43 @@ template <bool CommandLine::*Flag, bool Value> std::string Switch(CommandLine& l
     return {};
 }
 
+// An empty text names no file or folder.
 template <std::string CommandLine::*Field> std::string Text(CommandLine& line, const char* value) {
+    if (*value == '\0')
+        return "needs a value, not an empty text";
     line.*Field = value;
     return {};
 }
 
-// A whole number of passes; with `AtLeastOne`, not 0.
+// Digits only, and no more than `most`: strtoull would take "-1" or " 1" and wrap or
+// saturate a number too large, a run without end.
+bool WholeNumber(const char* value, uint64_t most, uint64_t& number) {
+    number = 0;
+    if (*value == '\0')
+        return false;
+    for (const char* c = value; *c != '\0'; ++c) {
+        if (*c < '0' || *c > '9' || number > (most - uint64_t(*c - '0')) / 10)
+            return false;
+        number = number * 10 + uint64_t(*c - '0');
+    }
+    return true;
+}
+
+// A whole number of passes up to the limit of a run; with `AtLeastOne`, not 0.
 template <uint64_t CommandLine::*Field, bool AtLeastOne>
 std::string Passes(CommandLine& line, const char* value) {
-    char* end = nullptr;
-    const unsigned long long passes = std::strtoull(value, &end, 10);
-    // strtoull would take "-1" as the largest number: a run without end.
-    if (end == value || *end != '\0' || value[0] == '-' || (AtLeastOne && passes == 0))
-        return AtLeastOne ? "takes a whole number of passes, at least 1"
-                          : "takes a whole number of passes";
+    const auto most = static_cast<uint64_t>(limits::Passes.value);
+    uint64_t passes = 0;
+    if (!WholeNumber(value, most, passes) || (AtLeastOne && passes == 0))
+        return std::string("takes a whole number of passes, ") + (AtLeastOne ? "1" : "0") + " to " +
+               LimitNumber(limits::Passes.value) + " (the limit of a run)";
     line.*Field = passes;
     return {};
 }
 
 std::string StackSkew(CommandLine& line, const char* value) {
-    char* end = nullptr;
-    const long skew = std::strtol(value, &end, 10);
-    if (end == value || *end != '\0' || skew < 0 || skew > 15)
+    uint64_t skew = 0;
+    if (!WholeNumber(value, 15, skew))
         return "takes 0 to 15 bytes";
     line.stackSkew = static_cast<uint32_t>(skew);
     return {};
@@ -52,6 +69,7 @@ const ExitCodeSpec ExitCodes[] = {
     {SimExit_EngineErrors, "the plugin misused the engine (engine errors, listed in the account)"},
     {SimExit_MainReturned, "the plugin's main returned, which it never may"},
     {SimExit_TraceEnded, "a replayed trace ended before the run did"},
+    {SimExit_Internal, "the simulator failed in itself: out of memory, an exception (one line)"},
 };
 
 } // namespace
@@ -111,11 +129,13 @@ std::string ParseCommandLine(int argc, const char* const* argv, CommandLine& lin
             if (!problem.empty())
                 return std::string(name) + " " + problem;
         } else if (std::strncmp(arg, "--", 2) == 0)
-            return std::string("unknown option ") + arg + " (zarvok-sim --help lists them)";
+            return "unknown option " + Echo(arg) + " (zarvok-sim --help lists them)";
+        else if (*arg == '\0')
+            return "the scenario's path is empty";
         else if (line.scenarioPath.empty())
             line.scenarioPath = arg;
         else
-            return "one scenario at a time: " + line.scenarioPath + " and " + arg;
+            return "one scenario at a time: " + Echo(line.scenarioPath) + " and " + Echo(arg);
     }
     return {};
 }
@@ -151,6 +171,9 @@ void PrintUsage(FILE* to) {
     std::fputs("\nExit codes:\n", to);
     for (const ExitCodeSpec& e : ExitCodes)
         std::fprintf(to, "  %d  %s\n", e.code, e.meaning);
+    std::fputs("\nLimits (a scenario or an option past one is refused):\n", to);
+    for (const Limit* limit : limits::All)
+        std::fprintf(to, "  %s: %s (%s)\n", limit->what, Describe(*limit).c_str(), limit->why);
 }
 
 } // namespace sim

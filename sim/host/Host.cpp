@@ -11,19 +11,30 @@
 #include "sim/host/CommandLine.h"
 #include "sim/host/HostCapture.h"
 #include "sim/host/Replay.h"
+#include "sim/input/Echo.h"
 
 #include <windows.h>
 
 #include <cstdio>
+#include <exception>
+#include <new>
 #include <string>
 
 namespace {
 
 using sim::PrintHostEvent;
 
+// Bad input: one line on stderr, whatever the input echoed in it holds.
 int Fail(const std::string& text) {
-    std::fprintf(stderr, "zarvok-sim: %s\n", text.c_str());
+    std::fprintf(stderr, "zarvok-sim: %s\n", sim::Printable(text).c_str());
     return SimExit_BadInput;
+}
+
+// A failure of the simulator itself, not of the input or the plugin.
+[[noreturn]] void InternalFailure(const std::string& what) {
+    std::fprintf(stderr, "zarvok-sim: internal failure: %s\n", sim::Printable(what).c_str());
+    std::fflush(stderr);
+    ExitProcess(SimExit_Internal);
 }
 
 std::string ExeDir() {
@@ -79,6 +90,29 @@ DWORD WINAPI DoNothing(LPVOID) {
     return 0;
 }
 
+// What a scenario or a trace is when it is not a file on a disk, the only kind read: a
+// folder, or a device (NUL, CON, \\.\...) or a pipe, which would read as nothing or never
+// end. Empty for a file, or when it cannot be opened (the reader says so).
+std::string NotAFile(const std::string& path) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return "a folder";
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return {};
+    const DWORD type = GetFileType(file);
+    CloseHandle(file);
+    return type == FILE_TYPE_DISK ? std::string() : "a device or a pipe";
+}
+
+bool IsImage(const std::string& path) {
+    HMODULE image = LoadLibraryExA(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    if (image != nullptr)
+        FreeLibrary(image);
+    return image != nullptr;
+}
+
 // The command line checked against itself and the files it names, with full paths.
 int Complete(sim::CommandLine& line) {
     const bool scenario = !line.scenarioPath.empty();
@@ -94,17 +128,29 @@ int Complete(sim::CommandLine& line) {
         line.enginePath = exeDir + "engine-full\\ScriptDragon.dll";
     if (scenario) {
         line.scenarioPath = FullPath(line.scenarioPath);
+        if (const std::string problem = NotAFile(line.scenarioPath); !problem.empty()) {
+            // The scenario reader's form: the file, then what is wrong with it.
+            std::fprintf(stderr, "%s: error: %s, not a scenario file\n",
+                         sim::Printable(line.scenarioPath).c_str(), problem.c_str());
+            return SimExit_BadInput;
+        }
         if (line.outDir.empty())
             line.outDir = "zarvok-run";
     }
     if (!line.outDir.empty())
         line.outDir = FullPath(line.outDir);
-    if (!line.replayPath.empty())
+    if (!line.replayPath.empty()) {
         line.replayPath = FullPath(line.replayPath);
+        if (const std::string problem = NotAFile(line.replayPath); !problem.empty())
+            return Fail("--replay " + line.replayPath + " is " + problem + ", not a trace");
+    }
     if (line.loadEngine && !Exists(line.enginePath))
         return Fail("no engine at " + line.enginePath);
     if (line.replayPath.empty() && !Exists(line.pluginPath))
         return Fail("no plugin at " + line.pluginPath);
+    // Before the run makes its folder: a file that is no DLL at all is bad input.
+    if (line.replayPath.empty() && !line.threadCheck && !IsImage(line.pluginPath))
+        return Fail(line.pluginPath + " is not a DLL");
     return SimExit_Done;
 }
 
@@ -168,10 +214,7 @@ int ThreadCheck(HMODULE plugin) {
     return SimExit_Done;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+int Main(int argc, char** argv) {
     sim::CommandLine line;
     const std::string problem = sim::ParseCommandLine(argc - 1, argv + 1, line);
     if (!problem.empty())
@@ -221,4 +264,18 @@ int main(int argc, char** argv) {
         return Fail("the host's own frames reach below where main starts: raise MainStackDepth");
     PrintHostEvent({{"host", "main-returned"}});
     return SimExit_MainReturned;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+    std::set_terminate([] { InternalFailure("the C++ runtime ended the program"); });
+    try {
+        return Main(argc, argv);
+    } catch (const std::bad_alloc&) {
+        InternalFailure("out of memory");
+    } catch (const std::exception& e) {
+        InternalFailure(e.what());
+    }
 }

@@ -1,5 +1,7 @@
 #include "sim/host/Replay.h"
 
+#include "sim/input/Echo.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
@@ -63,9 +65,10 @@ bool ReadOp(const nlohmann::json& j, Names& names, ReplayOp& op) {
 
 // The ops of the whole trace; false (with a line on stderr) when it cannot be read.
 bool ReadTrace(const std::string& tracePath, Names& names, std::vector<ReplayOp>& ops) {
+    const std::string path = Printable(tracePath);
     std::ifstream in(tracePath, std::ios::binary);
     if (!in) {
-        std::fprintf(stderr, "zarvok-sim: cannot read the trace %s\n", tracePath.c_str());
+        std::fprintf(stderr, "zarvok-sim: cannot read the trace %s\n", path.c_str());
         return false;
     }
     std::string line;
@@ -79,10 +82,15 @@ bool ReadTrace(const std::string& tracePath, Names& names, std::vector<ReplayOp>
             if (ReadOp(nlohmann::json::parse(line), names, op))
                 ops.push_back(op);
         } catch (const std::exception& e) {
-            std::fprintf(stderr, "zarvok-sim: %s:%zu: not a trace line: %s\n", tracePath.c_str(),
-                         lineNo, e.what());
+            std::fprintf(stderr, "zarvok-sim: %s:%zu: not a trace line: %s\n", path.c_str(), lineNo,
+                         Printable(e.what()).c_str());
             return false;
         }
+    }
+    // getline turns the file buffer's read errors into the bad bit.
+    if (in.bad()) {
+        std::fprintf(stderr, "zarvok-sim: cannot read the trace %s\n", path.c_str());
+        return false;
     }
     return true;
 }

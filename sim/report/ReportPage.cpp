@@ -100,7 +100,8 @@ void WriteBoostsSection(const Account& a, std::ostream& out) {
         out << "<div class=\"scroll\"><table class=\"data\"><tr><th class=\"num\">time</th><th "
                "class=\"num\">pass</th>"
                "<th>actor</th><th class=\"num\">health</th><th>skills</th><th>rule</th></tr>";
-        for (const BoostRecord& b : a.boosts) {
+        for (size_t row = 0; row < a.boosts.size() && row < RowsMost; ++row) {
+            const BoostRecord& b = a.boosts[row];
             out << "<tr><td class=\"num\">" << Seconds(b.timeMs) << "</td><td class=\"num\">"
                 << b.pass << "</td><td class=\"nw\">" << EscapeHtml(b.actor)
                 << "</td><td class=\"num\">" << Fixed(b.health, 3)
@@ -115,9 +116,10 @@ void WriteBoostsSection(const Account& a, std::ostream& out) {
                 << "</td></tr>";
         }
         out << "</table></div>";
-        if (a.boostsDropped > 0)
-            out << "<p class=\"sub\">" << a.boostsDropped
-                << " later boosts are counted but not listed.</p>";
+        const uint64_t later =
+            a.boostsDropped + a.boosts.size() - std::min(a.boosts.size(), RowsMost);
+        if (later > 0)
+            out << "<p class=\"sub\">" << later << " later boosts are counted but not listed.</p>";
     }
     out << "</section>\n";
 }
@@ -130,7 +132,7 @@ void WriteNotificationsSection(const Account& a, std::ostream& out) {
         out << "<div class=\"scroll\"><table class=\"data\"><tr><th class=\"num\">time</th><th "
                "class=\"num\">pass</th>"
                "<th>text</th><th>about</th></tr>";
-        size_t toggle = 0;
+        size_t toggle = 0, row = 0;
         for (const NotificationRecord& n : a.notifications) {
             std::string about = n.actor.empty() ? "" : "after boosting " + EscapeHtml(n.actor);
             if (n.text != WarningText && toggle < a.toggles.size()) {
@@ -138,11 +140,15 @@ void WriteNotificationsSection(const Account& a, std::ostream& out) {
                 about = "toggle: state now " + std::to_string(t.stateAfter) + ", behaviour " +
                         (t.stateAfter == 0 ? "on" : "off");
             }
-            out << "<tr><td class=\"num\">" << Seconds(n.timeMs) << "</td><td class=\"num\">"
-                << n.pass << "</td><td>" << EscapeHtml(n.text) << "</td><td>" << about
-                << "</td></tr>";
+            if (++row <= RowsMost)
+                out << "<tr><td class=\"num\">" << Seconds(n.timeMs) << "</td><td class=\"num\">"
+                    << n.pass << "</td><td>" << EscapeHtml(n.text) << "</td><td>" << about
+                    << "</td></tr>";
         }
         out << "</table></div>";
+        if (row > RowsMost)
+            out << "<p class=\"sub\">" << row - RowsMost
+                << " later notifications are in account.json, not listed here.</p>";
     }
     if (!a.edits.empty()) {
         out << "<h2 style=\"margin-top:16px\">Settings edits by hand</h2><table "

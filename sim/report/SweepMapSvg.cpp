@@ -75,10 +75,13 @@ void WriteGround(const MapView& v, std::ostream& out) {
 void WritePaths(const MapView& v, const std::vector<WalkedPath>& paths, std::ostream& out) {
     out << "<g class=\"paths\" fill=\"none\" stroke=\"#adb5bd\" stroke-width=\"1.5\" "
            "stroke-dasharray=\"2 4\" stroke-linecap=\"round\">";
-    for (const WalkedPath& path : paths) {
+    for (size_t i = 0; i < paths.size() && i < PageMost; ++i) {
+        const WalkedPath& path = paths[i];
         out << "<polyline points=\"";
-        for (const Waypoint& p : path.points)
-            out << Fixed(v.X(p.position.x)) << ',' << Fixed(v.Y(p.position.y)) << ' ';
+        for (size_t k = 0; k < path.points.size(); ++k)
+            if (Drawn(k, path.points.size(), PageMost))
+                out << Fixed(v.X(path.points[k].position.x)) << ','
+                    << Fixed(v.Y(path.points[k].position.y)) << ' ';
         out << "\"><title>path of " << EscapeHtml(path.name) << "</title></polyline>";
     }
     out << "</g>\n";
@@ -195,11 +198,13 @@ void WriteSweepMap(const Account& a, std::ostream& out) {
     WriteGround(v, out);
     WritePaths(v, a.paths, out);
     WriteFinds(v, out);
-    // Others first, then the listed, the boosted and the player on top.
+    // Others first, then the listed, the boosted and the player on top; of a crowd
+    // too large to draw, the first others only.
+    size_t others = 0;
     for (int layer = 0; layer < 4; ++layer)
         for (const MapActor& actor : a.map.actors) {
             const int l = actor.player ? 3 : actor.boosted ? 2 : actor.listed ? 1 : 0;
-            if (l == layer)
+            if (l == layer && (l > 0 || ++others <= PageMost))
                 WriteActor(v, actor, out);
         }
     WriteSamples(v, out);
@@ -222,7 +227,9 @@ void WriteSweepMapSide(const Account& a, std::ostream& out) {
         }
     }
     std::vector<std::string> listed, boosted, overwritten;
+    size_t others = 0;
     for (const MapActor& actor : m.actors) {
+        others += !actor.player && !actor.boosted && !actor.listed;
         if (actor.boosted)
             boosted.push_back(actor.name);
         else if (actor.listed && actor.examined)
@@ -243,7 +250,11 @@ void WriteSweepMapSide(const Account& a, std::ostream& out) {
                                 : "<tr><td>overwritten before the examination</td><td>" +
                                       NameList(overwritten) + "</td></tr>")
         << "<tr><td>actors on the map</td><td>" << m.actors.size() << " ("
-        << Thousands(m.actorsBeyond) << " more beyond it)</td></tr>"
+        << Thousands(m.actorsBeyond) << " more beyond it)"
+        << (others > PageMost ? "; of the " + Thousands(others) + " not listed, the first " +
+                                    Thousands(PageMost) + " are drawn"
+                              : "")
+        << "</td></tr>"
         << "</table>"
         << "<p class=\"sub\" style=\"margin-top:12px\">Each sample point lies 1800 units from the "
            "player at 2&#176; steps; the plugin asks for the actor closest to it within 1800 "

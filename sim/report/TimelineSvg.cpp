@@ -48,12 +48,18 @@ double TickStep(double seconds) {
     for (double step : {1.0, 2.0, 5.0, 10.0, 15.0, 30.0, 60.0, 120.0, 300.0, 600.0})
         if (seconds / step <= 14)
             return step;
-    return 1200;
+    double step = 1200;
+    while (seconds / step > 14)
+        step *= 2;
+    return step;
 }
 
 void Shade(std::ostream& out, const Axis& ax, const std::vector<Interval>& spans, double y,
            double h, const std::string& fill, const std::string& cls, const std::string& title) {
-    for (const Interval& i : spans) {
+    for (size_t k = 0; k < spans.size(); ++k) {
+        if (!Drawn(k, spans.size()))
+            continue;
+        const Interval& i = spans[k];
         const double end = std::isfinite(i.endMs) ? i.endMs : ax.endMs;
         const double x = ax.X(i.startMs), w = std::max(1.0, ax.X(end) - x);
         out << "<rect class=\"" << cls << "\" x=\"" << Fixed(x) << "\" y=\"" << Fixed(y)
@@ -107,7 +113,10 @@ void WriteKeysAndEdits(const Layout& l, const Account& a, std::ostream& out) {
     const double y = l.lanesTop + (Layout::lanes - 1) * (l.laneH + l.laneGap);
     WriteLaneFrame(l, y, "keys, edits", out);
     std::map<uint8_t, double> downAt;
+    size_t held = 0;
     for (const NoteRecord& k : a.keys) {
+        if (held >= PanelMost)
+            break;
         if (k.value != 0)
             downAt[k.virtualKey] = k.timeMs;
         else if (downAt.count(k.virtualKey)) {
@@ -120,9 +129,13 @@ void WriteKeysAndEdits(const Layout& l, const Account& a, std::ostream& out) {
                 << Seconds(downAt[k.virtualKey]) << " to " << Seconds(k.timeMs)
                 << "</title></rect>";
             downAt.erase(k.virtualKey);
+            ++held;
         }
     }
-    for (const NoteRecord& e : a.edits) {
+    for (size_t k = 0; k < a.edits.size(); ++k) {
+        if (!Drawn(k, a.edits.size()))
+            continue;
+        const NoteRecord& e = a.edits[k];
         const double x = l.ax.X(e.timeMs);
         out << "<path class=\"edit\" d=\"M" << Fixed(x) << ' ' << Fixed(y) << " l5 "
             << Fixed(l.laneH / 2) << " l-5 " << Fixed(l.laneH / 2) << " l-5 " << Fixed(-l.laneH / 2)
@@ -146,7 +159,7 @@ void WriteNotifications(const Layout& l, const Account& a, std::ostream& out) {
     double lastWarningMs = -1e9;
     size_t drawn = 0;
     for (const NotificationRecord& n : a.notifications) {
-        if (++drawn > 3000)
+        if (++drawn > PageMost)
             break;
         const double x = l.ax.X(n.timeMs);
         const bool warning = n.text == WarningText;
@@ -195,13 +208,17 @@ struct Panel {
           sBottom(sTop + l.skillsH) {
         float maxSkill = 0;
         for (float v : t.startSkills)
-            maxSkill = std::max(maxSkill, v);
+            if (std::isfinite(v))
+                maxSkill = std::max(maxSkill, v);
         for (const auto& step : t.skillSteps)
             for (float v : step.second)
                 if (std::isfinite(v))
                     maxSkill = std::max(maxSkill, v);
-        skillTop = std::max(200.0, std::ceil(maxSkill * 1.1 / 40) * 40);
+        skillTop = std::min(SkillAxisMost, std::max(200.0, std::ceil(maxSkill * 1.1 / 40) * 40));
     }
+    // The skill axis sizes itself to the skills up to this; a skill beyond is drawn at
+    // the axis's edge and named in the panel.
+    static constexpr double SkillAxisMost = 400;
     double SkillY(double v) const {
         return sBottom - l.skillsH * std::clamp(v / skillTop, 0.0, 1.0);
     }
@@ -238,11 +255,13 @@ void WriteHealth(const Panel& p, const ActorTimeline& t, const Account& a, std::
     out << "<path class=\"health\" d=\"" << d.str()
         << "\" fill=\"none\" stroke=\"#2b8a3e\" stroke-width=\"2\"><title>health "
            "fraction</title></path>";
-    for (const auto& [ms, h] : t.healthReads)
-        if (std::isfinite(h))
+    for (size_t k = 0; k < t.healthReads.size(); ++k) {
+        const auto& [ms, h] = t.healthReads[k];
+        if (std::isfinite(h) && Drawn(k, t.healthReads.size()))
             out << "<circle cx=\"" << Fixed(ax.X(ms)) << "\" cy=\"" << Fixed(p.HealthY(h))
                 << "\" r=\"2.6\" fill=\"#fff\" stroke=\"#2b8a3e\" stroke-width=\"1.4\"><title>"
                 << Seconds(ms) << ": the plugin read health " << Fixed(h, 3) << "</title></circle>";
+    }
     out << "<g font-size=\"10\" fill=\"#656d76\">";
     for (double h : {0.0, 1.0})
         out << "<text x=\"" << ax.x1 + 6 << "\" y=\"" << Fixed(p.HealthY(h) + 3) << "\">"
@@ -256,7 +275,10 @@ void WriteListed(const Panel& p, const ActorTimeline& t, std::ostream& out) {
     const Layout& l = p.l;
     out << "<rect x=\"" << l.left << "\" y=\"" << Fixed(p.lTop) << "\" width=\"" << Fixed(l.plotW)
         << "\" height=\"" << l.listedH << "\" fill=\"#f1f3f5\" rx=\"2\"/>";
-    for (const Interval& i : t.listed) {
+    for (size_t k = 0; k < t.listed.size(); ++k) {
+        if (!Drawn(k, t.listed.size()))
+            continue;
+        const Interval& i = t.listed[k];
         const double x = l.ax.X(i.startMs);
         out << "<rect class=\"listed\" x=\"" << Fixed(x) << "\" y=\"" << Fixed(p.lTop)
             << "\" width=\"" << Fixed(std::max(1.5, l.ax.X(i.endMs) - x)) << "\" height=\""
@@ -265,34 +287,58 @@ void WriteListed(const Panel& p, const ActorTimeline& t, std::ostream& out) {
     }
 }
 
-// The eleven skills, step by step at each boost, under the cap.
-void WriteSkills(const Panel& p, const ActorTimeline& t, std::ostream& out) {
+// The skills that go off the axis, with the value farthest off: "onehanded 1e+07".
+std::vector<std::string> OffAxis(const Panel& p, const ActorTimeline& t) {
+    std::vector<std::string> off;
+    for (size_t s = 0; s < SkillValues().size(); ++s) {
+        float far = t.startSkills[s];
+        for (const auto& step : t.skillSteps)
+            if (std::fabs(step.second[s] - p.skillTop / 2) > std::fabs(far - p.skillTop / 2))
+                far = step.second[s];
+        if (far > p.skillTop || far < 0)
+            off.push_back(std::string(SkillNames[s]) + " " + ShortNumber(far));
+    }
+    return off;
+}
+
+void WriteSkillAxis(const Panel& p, std::ostream& out) {
     const Layout& l = p.l;
-    const Axis& ax = l.ax;
     out << "<rect x=\"" << l.left << "\" y=\"" << Fixed(p.sTop) << "\" width=\"" << Fixed(l.plotW)
         << "\" height=\"" << l.skillsH << "\" fill=\"#fff\" stroke=\"#dee2e6\"/>";
     out << "<g font-size=\"10\" fill=\"#656d76\">";
     for (double v = 0; v <= p.skillTop + 1e-9; v += 40) {
-        out << "<line x1=\"" << l.left << "\" y1=\"" << Fixed(p.SkillY(v)) << "\" x2=\"" << ax.x1
+        out << "<line x1=\"" << l.left << "\" y1=\"" << Fixed(p.SkillY(v)) << "\" x2=\"" << l.ax.x1
             << "\" y2=\"" << Fixed(p.SkillY(v)) << "\" stroke=\"#f1f3f5\"/>";
         out << "<text x=\"" << l.left - 6 << "\" y=\"" << Fixed(p.SkillY(v) + 3)
             << "\" text-anchor=\"end\">" << Fixed(v, 0) << "</text>";
     }
     out << "</g>";
-    out << "<line x1=\"" << l.left << "\" y1=\"" << Fixed(p.SkillY(160)) << "\" x2=\"" << ax.x1
+    out << "<line x1=\"" << l.left << "\" y1=\"" << Fixed(p.SkillY(160)) << "\" x2=\"" << l.ax.x1
         << "\" y2=\"" << Fixed(p.SkillY(160))
-        << "\" stroke=\"#868e96\" stroke-dasharray=\"6 4\"/><text x=\"" << ax.x1 + 6 << "\" y=\""
+        << "\" stroke=\"#868e96\" stroke-dasharray=\"6 4\"/><text x=\"" << l.ax.x1 + 6 << "\" y=\""
         << Fixed(p.SkillY(160) + 3) << "\" font-size=\"10\" fill=\"#495057\">cap</text>";
-    for (const auto& step : t.skillSteps)
-        out << "<line class=\"boost\" x1=\"" << Fixed(ax.X(step.first)) << "\" y1=\""
-            << Fixed(p.sTop) << "\" x2=\"" << Fixed(ax.X(step.first)) << "\" y2=\""
-            << Fixed(p.sBottom) << "\" stroke=\"" << BoostedColour
-            << "\" stroke-width=\"1\" opacity=\"0.35\"/>";
+}
+
+// The eleven skills, step by step at each boost, under the cap.
+void WriteSkills(const Panel& p, const ActorTimeline& t, std::ostream& out) {
+    const Layout& l = p.l;
+    const Axis& ax = l.ax;
+    const size_t steps = t.skillSteps.size();
+    WriteSkillAxis(p, out);
+    for (size_t k = 0; k < steps; ++k)
+        if (Drawn(k, steps))
+            out << "<line class=\"boost\" x1=\"" << Fixed(ax.X(t.skillSteps[k].first)) << "\" y1=\""
+                << Fixed(p.sTop) << "\" x2=\"" << Fixed(ax.X(t.skillSteps[k].first)) << "\" y2=\""
+                << Fixed(p.sBottom) << "\" stroke=\"" << BoostedColour
+                << "\" stroke-width=\"1\" opacity=\"0.35\"/>";
     for (int s = 0; s < SkillCount; ++s) {
         std::ostringstream path;
         double v = t.startSkills[static_cast<size_t>(s)];
         path << "M" << Fixed(ax.X(0)) << ' ' << Fixed(p.SkillY(v));
-        for (const auto& [ms, values] : t.skillSteps) {
+        for (size_t k = 0; k < steps; ++k) {
+            if (!Drawn(k, steps))
+                continue;
+            const auto& [ms, values] = t.skillSteps[k];
             path << " L" << Fixed(ax.X(ms)) << ' ' << Fixed(p.SkillY(v));
             v = values[static_cast<size_t>(s)];
             path << " L" << Fixed(ax.X(ms)) << ' ' << Fixed(p.SkillY(v));
@@ -302,11 +348,20 @@ void WriteSkills(const Panel& p, const ActorTimeline& t, std::ostream& out) {
             << SkillColours[s] << "\" stroke-width=\"1.5\" stroke-linejoin=\"round\"><title>"
             << SkillNames[s] << "</title></path>";
     }
-    for (const auto& step : t.skillSteps)
-        out << "<circle class=\"boost\" cx=\"" << Fixed(ax.X(step.first)) << "\" cy=\""
-            << Fixed(p.sTop) << "\" r=\"4\" fill=\"" << BoostedColour
-            << "\" stroke=\"#fff\" stroke-width=\"1.2\"><title>boost at " << Seconds(step.first)
-            << "</title></circle>";
+    for (size_t k = 0; k < steps; ++k)
+        if (Drawn(k, steps))
+            out << "<circle class=\"boost\" cx=\"" << Fixed(ax.X(t.skillSteps[k].first))
+                << "\" cy=\"" << Fixed(p.sTop) << "\" r=\"4\" fill=\"" << BoostedColour
+                << "\" stroke=\"#fff\" stroke-width=\"1.2\"><title>boost at "
+                << Seconds(t.skillSteps[k].first) << "</title></circle>";
+    std::string off;
+    for (const std::string& skill : OffAxis(p, t))
+        off += (off.empty() ? "" : ", ") + skill;
+    if (!off.empty())
+        out << "<text class=\"off-axis\" x=\"" << ax.x1 - 5 << "\" y=\"" << Fixed(p.sTop + 11)
+            << "\" font-size=\"10\" fill=\"#c92a2a\" text-anchor=\"end\" paint-order=\"stroke\" "
+               "stroke=\"#fff\" stroke-width=\"3\">off the axis, drawn at its edge: "
+            << off << "</text>";
 }
 
 void WriteActorPanel(const Layout& l, const Account& a, size_t index, std::ostream& out) {

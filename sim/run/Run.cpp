@@ -1,6 +1,7 @@
 #include "sim/run/Run.h"
 
 #include "sim/account/AccountOutput.h"
+#include "sim/input/Echo.h"
 #include "sim/report/Report.h"
 #include "sim/run/BuildWorld.h"
 
@@ -14,7 +15,7 @@ namespace sim {
 namespace {
 
 bool Fail(const std::string& text) {
-    std::fprintf(stderr, "zarvok-sim: %s\n", text.c_str());
+    std::fprintf(stderr, "zarvok-sim: %s\n", Printable(text).c_str());
     return false;
 }
 

@@ -29,10 +29,10 @@ void ReadPlace(const Reader& r, const toml::table& t, const std::string& where, 
         w.timeMs = r.Time(p[0], "a path point's time");
         if (!a.path.empty() && w.timeMs <= a.path.back().timeMs)
             r.Fail(p[0].source(), "path times must increase from point to point");
-        w.position.x = static_cast<float>(r.FiniteNumber(p[1], "a path point's x"));
-        w.position.y = static_cast<float>(r.FiniteNumber(p[2], "a path point's y"));
+        w.position.x = r.Float(p[1], "a path point's x");
+        w.position.y = r.Float(p[2], "a path point's y");
         if (p.size() == 4)
-            w.position.z = static_cast<float>(r.FiniteNumber(p[3], "a path point's z"));
+            w.position.z = r.Float(p[3], "a path point's z");
         a.path.push_back(w);
     }
 }
@@ -49,7 +49,7 @@ void ReadHealth(const Reader& r, const toml::table& t, const std::string& where,
     if (health == nullptr)
         return;
     if (health->is_number()) {
-        a.health.push_back({0, static_cast<float>(r.Number(*health, where + " \"health\""))});
+        a.health.push_back({0, r.Float(*health, where + " \"health\"")});
         return;
     }
     if (!health->is_array())
@@ -65,7 +65,7 @@ void ReadHealth(const Reader& r, const toml::table& t, const std::string& where,
         v.timeMs = r.Time(p[0], "a health point's time");
         if (!a.health.empty() && v.timeMs <= a.health.back().timeMs)
             r.Fail(p[0].source(), "health times must increase from point to point");
-        v.value = static_cast<float>(r.Number(p[1], "a health fraction"));
+        v.value = r.Float(p[1], "a health fraction");
         a.health.push_back(v);
     }
     if (a.health.empty())

@@ -1,5 +1,8 @@
 // [[crowd]]: many actors placed at random (fixed by the seed) in a disc.
+#include "sim/input/Limits.h"
 #include "sim/scenario/TableReaders.h"
+
+#include <cmath>
 
 namespace sim {
 
@@ -11,26 +14,38 @@ Crowd ReadCrowd(const Reader& r, const toml::table& t, FormIds& ids) {
     const std::string where = "[[crowd]] " + Quoted(c.name);
     const toml::node& count = r.Need(t, "count", where);
     const int64_t n = r.Integer(count, where + " \"count\"");
-    if (n < 1 || n > 1000000)
-        r.Fail(count.source(), where + " \"count\" must lie in 1 to 1000000");
+    if (n < 1)
+        r.Fail(count.source(), where + " \"count\" must be at least 1");
+    // Every actor so far holds a form id, and so does the player.
+    const double actors = double(ids.Taken()) - 1 + double(n);
+    if (actors > limits::Actors.value)
+        r.Fail(count.source(), where + " brings the actors to " + LimitNumber(actors) +
+                                   ", past the limit, " + Describe(limits::Actors));
     c.count = static_cast<uint32_t>(n);
     const toml::node& id = r.Need(t, "form_id", where);
     c.firstFormId = r.FormId(id, where + " \"form_id\"");
     ids.Claim(id, c.firstFormId, c.count);
     c.center = r.Position(r.Need(t, "center", where), where + " \"center\"");
     const toml::node& radius = r.Need(t, "radius", where);
-    c.radius = static_cast<float>(r.FiniteNumber(radius, where + " \"radius\""));
+    c.radius = r.Float(radius, where + " \"radius\"");
     if (c.radius < 0)
         r.Fail(radius.source(), where + " \"radius\" must not be negative");
+    // The disc itself must lie within the floats, or its edge stands at infinity.
+    for (float centre : {c.center.x, c.center.y})
+        if (!(std::fabs(double(centre)) + c.radius <= limits::Float.value))
+            r.Fail(radius.source(), where +
+                                        " reaches past the limit of a 32-bit float (its "
+                                        "centre and radius), " +
+                                        Describe(limits::Float) + " in magnitude");
     if (auto h = r.Find(t, "health")) {
         if (h->is_array()) {
             const toml::array& range = *h->as_array();
             if (range.size() != 2)
                 r.Fail(h->source(), where + " \"health\" must be a fraction or [low, high]");
-            c.healthLow = static_cast<float>(r.Number(range[0], "the lowest health"));
-            c.healthHigh = static_cast<float>(r.Number(range[1], "the highest health"));
+            c.healthLow = r.Float(range[0], "the lowest health");
+            c.healthHigh = r.Float(range[1], "the highest health");
         } else
-            c.healthLow = c.healthHigh = static_cast<float>(r.Number(*h, where + " \"health\""));
+            c.healthLow = c.healthHigh = r.Float(*h, where + " \"health\"");
     }
     if (auto v = r.Find(t, "skills"))
         c.skills = r.Skills(*v, where);

@@ -1,22 +1,25 @@
 #include "sim/scenario/Scenario.h"
 
+#include "sim/input/Echo.h"
+#include "sim/input/Limits.h"
+#include "sim/scenario/NestingScan.h"
 #include "sim/scenario/TableReaders.h"
 
 #include <algorithm>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 
 namespace sim {
 
 namespace {
 
+// One line, whatever the file's name and the message echo.
 std::string ErrorText(const std::string& file, int line, int column, const std::string& message) {
     std::ostringstream text;
-    text << file;
+    text << Printable(file);
     if (line > 0)
         text << ':' << line << ':' << column;
-    text << ": error: " << message;
+    text << ": error: " << Printable(message);
     return text.str();
 }
 
@@ -72,11 +75,27 @@ Scenario LoadScenario(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in)
         throw ScenarioError(path, 0, 0, "cannot open the scenario file");
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // istream::read turns the file buffer's read errors into the bad bit.
+    std::string text;
+    char block[65536];
+    while (in.read(block, sizeof block) || in.gcount() > 0) {
+        text.append(block, static_cast<size_t>(in.gcount()));
+        if (text.size() > limits::ScenarioBytes.value)
+            throw ScenarioError(path, 0, 0,
+                                "the scenario file is larger than the limit, " +
+                                    Describe(limits::ScenarioBytes));
+    }
+    if (in.bad())
+        throw ScenarioError(path, 0, 0, "cannot read the scenario file");
     return ParseScenario(text, path);
 }
 
 Scenario ParseScenario(std::string_view text, const std::string& path) {
+    if (const TextPlace deep = PastNestingLimit(text, static_cast<int>(limits::Nesting.value));
+        deep.line > 0)
+        throw ScenarioError(path, deep.line, deep.column,
+                            "tables and arrays nest deeper than the limit, " +
+                                Describe(limits::Nesting));
     toml::table root;
     try {
         root = toml::parse(text, std::string_view(path));

@@ -17,6 +17,7 @@ class FormIds {
     explicit FormIds(const Reader& reader) : reader_(reader) {}
     void Claim(const toml::node& node, uint32_t first, uint32_t count);
     void Take(uint32_t id) { taken_.insert(id); }
+    size_t Taken() const { return taken_.size(); }
 
   private:
     const Reader& reader_;

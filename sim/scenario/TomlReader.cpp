@@ -1,5 +1,8 @@
 #include "sim/scenario/TomlReader.h"
 
+#include "sim/input/Echo.h"
+#include "sim/input/Limits.h"
+
 #include <algorithm>
 #include <cmath>
 #include <iterator>
@@ -46,7 +49,7 @@ std::string TypeName(const toml::node& node) {
 }
 
 std::string Quoted(std::string_view text) {
-    return "\"" + std::string(text) + "\"";
+    return "\"" + Echo(text) + "\"";
 }
 
 void Reader::Fail(const toml::source_region& at, const std::string& message) const {
@@ -84,11 +87,15 @@ double Reader::Number(const toml::node& node, const std::string& what) const {
     Fail(node.source(), what + " must be a number, not " + TypeName(node));
 }
 
-double Reader::FiniteNumber(const toml::node& node, const std::string& what) const {
+float Reader::Float(const toml::node& node, const std::string& what) const {
     const double value = Number(node, what);
-    if (!std::isfinite(value))
-        Fail(node.source(), what + " must be a finite number");
-    return value;
+    if (std::isnan(value))
+        Fail(node.source(), what + " must be a number, not nan");
+    // What rounds to the largest float is still one.
+    if (!(std::fabs(value) < limits::Float.value + std::ldexp(1.0, 103)))
+        Fail(node.source(), what + " " + Format(value) + " is past the limit of a 32-bit float, " +
+                                Describe(limits::Float) + " in magnitude");
+    return static_cast<float>(value);
 }
 
 double Reader::Time(const toml::node& node, const std::string& what) const {
@@ -98,8 +105,7 @@ double Reader::Time(const toml::node& node, const std::string& what) const {
     if (seconds < 0)
         Fail(node.source(), "negative time " + Format(seconds) + " s for " + what +
                                 " (times count in seconds from the start of the run)");
-    if (std::isinf(seconds))
-        Fail(node.source(), what + " must be a finite time in seconds");
+    Float(node, what);
     return seconds * 1000.0;
 }
 
@@ -151,10 +157,10 @@ Vec3 Reader::Position(const toml::node& node, const std::string& what) const {
         Fail(node.source(),
              what + " must be [x, y] or [x, y, z], not " + std::to_string(a.size()) + " numbers");
     Vec3 p;
-    p.x = static_cast<float>(FiniteNumber(a[0], what + " x"));
-    p.y = static_cast<float>(FiniteNumber(a[1], what + " y"));
+    p.x = Float(a[0], what + " x");
+    p.y = Float(a[1], what + " y");
     if (a.size() == 3)
-        p.z = static_cast<float>(FiniteNumber(a[2], what + " z"));
+        p.z = Float(a[2], what + " z");
     return p;
 }
 
@@ -174,8 +180,7 @@ std::vector<std::pair<std::string, float>> Reader::Skills(const toml::node& node
                          [&](const char* k) { return key.str() == k; }))
             Fail(key.source(), "unknown skill " + Quoted(key.str()) + " in " + where +
                                    " (skills: " + NameList(SkillNames) + ")");
-        skills.emplace_back(std::string(key.str()),
-                            static_cast<float>(Number(value, "skill " + Quoted(key.str()))));
+        skills.emplace_back(std::string(key.str()), Float(value, "skill " + Quoted(key.str())));
     }
     return skills;
 }

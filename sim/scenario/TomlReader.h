@@ -14,6 +14,7 @@
 
 namespace sim {
 
+// The text in quotes, as a message echoes it: escaped and shortened.
 std::string Quoted(std::string_view text);
 // "a string", "an integer" ...: the node's type, for a mistake's message.
 std::string TypeName(const toml::node& node);
@@ -32,8 +33,10 @@ class Reader {
                            const std::string& where) const;
 
     double Number(const toml::node& node, const std::string& what) const;
-    double FiniteNumber(const toml::node& node, const std::string& what) const;
-    // A time in seconds from the start of the run, returned in milliseconds.
+    // A number that the game keeps as a 32-bit float: finite there too.
+    float Float(const toml::node& node, const std::string& what) const;
+    // A time in seconds from the start of the run (finite as a 32-bit float), returned
+    // in milliseconds.
     double Time(const toml::node& node, const std::string& what) const;
     int64_t Integer(const toml::node& node, const std::string& what) const;
     std::string String(const toml::node& node, const std::string& what) const;

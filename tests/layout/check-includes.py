@@ -17,20 +17,22 @@ import tempfile
 # engine/ at the bottom, plugin/ at the top; nothing includes plugin/. The simulator
 # runs one way, host -> engine -> run -> world and scenario -> events, and the
 # account and the report learn everything from the events: never from the world.
+# sim/input, beneath them all, holds the limits on input and how it is echoed back.
 MAY_INCLUDE = {
     "engine": [],
     "native": ["engine"],
     "settings": ["engine"],
     "behaviour": ["engine", "native", "settings"],
     "plugin": ["engine", "native", "settings", "behaviour"],
+    "sim/input": [],
     "sim/events": [],
     "sim/world": ["sim/events"],
-    "sim/scenario": ["sim/events"],
-    "sim/account": ["sim/events"],
+    "sim/scenario": ["sim/events", "sim/input"],
+    "sim/account": ["sim/events", "sim/input"],
     "sim/report": ["sim/events", "sim/account"],
-    "sim/run": ["sim/events", "sim/world", "sim/scenario", "sim/account", "sim/report"],
-    "sim/engine": ["engine", "sim/run"],
-    "sim/host": ["engine", "sim/engine"],
+    "sim/run": ["sim/events", "sim/world", "sim/scenario", "sim/account", "sim/report", "sim/input"],
+    "sim/engine": ["engine", "sim/run", "sim/input"],
+    "sim/host": ["engine", "sim/engine", "sim/input"],
     "sim": ["engine"],
     "tests": ["engine", "native", "settings", "behaviour", "sim", "tests"],
 }

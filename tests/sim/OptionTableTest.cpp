@@ -1,6 +1,8 @@
 // zarvok-sim's command line as its one option table reads it: each kind of option and
 // mistake, and --help listing every option of the table and every exit code.
 #include "sim/host/CommandLine.h"
+#include "sim/input/Limits.h"
+#include "tests/support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +14,9 @@
 namespace {
 
 using sim::CommandLine;
+
+const char* const PassesProblem =
+    "--passes takes a whole number of passes, 1 to 1,000,000 (the limit of a run)";
 
 struct Case {
     std::vector<const char*> args;
@@ -33,14 +38,28 @@ const Case Cases[] = {
      "",
      [](const CommandLine& l) { return !l.loadEngine && l.threadCheck && l.stackSkew == 12; }},
     {{"-h"}, "", [](const CommandLine& l) { return l.help; }},
-    {{"--passes", "0"}, "--passes takes a whole number of passes, at least 1", nullptr},
-    {{"--passes", "-1"}, "--passes takes a whole number of passes, at least 1", nullptr},
-    {{"--passes", "ten"}, "--passes takes a whole number of passes, at least 1", nullptr},
-    {{"--warm-up", "5x"}, "--warm-up takes a whole number of passes", nullptr},
+    {{"--passes", "1000000"}, "", [](const CommandLine& l) { return l.passLimit == 1000000; }},
+    // Neither wrapped nor saturated: a number of passes is digits, up to the limit.
+    {{"--passes", "0"}, PassesProblem, nullptr},
+    {{"--passes", "-1"}, PassesProblem, nullptr},
+    {{"--passes", " 1"}, PassesProblem, nullptr},
+    {{"--passes", "+1"}, PassesProblem, nullptr},
+    {{"--passes", "1000001"}, PassesProblem, nullptr},
+    {{"--passes", "99999999999999999999999"}, PassesProblem, nullptr},
+    {{"--passes", "18446744073709551617"}, PassesProblem, nullptr},
+    {{"--passes", "ten"}, PassesProblem, nullptr},
+    {{"--passes", ""}, PassesProblem, nullptr},
+    {{"--warm-up", "5x"},
+     "--warm-up takes a whole number of passes, 0 to 1,000,000 (the limit of a run)",
+     nullptr},
+    {{"--stack-skew", "-0"}, "--stack-skew takes 0 to 15 bytes", nullptr},
     {{"--stack-skew", "16"}, "--stack-skew takes 0 to 15 bytes", nullptr},
     {{"a.toml", "--out"}, "--out needs a value (DIR)", nullptr},
     {{"--frobnicate"}, "unknown option --frobnicate (zarvok-sim --help lists them)", nullptr},
     {{"a.toml", "b.toml"}, "one scenario at a time: a.toml and b.toml", nullptr},
+    // An empty path names no file: not the end-to-end world, not the default folder.
+    {{""}, "the scenario's path is empty", nullptr},
+    {{"a.toml", "--out", ""}, "--out needs a value, not an empty text", nullptr},
 };
 
 TEST(OptionTable, ReadsEachKindOfOptionAndRefusesEachMistake) {
@@ -59,7 +78,7 @@ TEST(OptionTable, ReadsEachKindOfOptionAndRefusesEachMistake) {
     }
 }
 
-TEST(OptionTable, HelpListsEveryOptionAndEveryExitCode) {
+TEST(OptionTable, HelpListsEveryOptionEveryExitCodeAndEveryLimit) {
     FILE* file = std::tmpfile();
     ASSERT_NE(file, nullptr);
     sim::PrintUsage(file);
@@ -81,8 +100,26 @@ TEST(OptionTable, HelpListsEveryOptionAndEveryExitCode) {
             << o.name;
     }
     for (int code : {SimExit_Done, SimExit_PluginFatal, SimExit_BadInput, SimExit_EngineErrors,
-                     SimExit_MainReturned, SimExit_TraceEnded})
+                     SimExit_MainReturned, SimExit_TraceEnded, SimExit_Internal})
         EXPECT_NE(help.find("\n  " + std::to_string(code) + "  "), std::string::npos) << code;
+    for (const sim::Limit* limit : sim::limits::All)
+        EXPECT_NE(help.find(std::string(limit->what) + ": " + sim::Describe(*limit)),
+                  std::string::npos)
+            << limit->what;
+}
+
+} // namespace
+
+namespace {
+
+// The README's table of limits is the limits table's: each limit stands there as --help
+// words it.
+TEST(OptionTable, TheReadmeListsEveryLimit) {
+    const std::string readme =
+        ReadFileBytes(WinPath(std::string(ZARVOK_SCENARIOS) + "/../../README.md"));
+    ASSERT_FALSE(readme.empty());
+    for (const sim::Limit* limit : sim::limits::All)
+        EXPECT_NE(readme.find(sim::Describe(*limit)), std::string::npos) << limit->what;
 }
 
 } // namespace

@@ -1,7 +1,10 @@
-// Scenario files and the world a scenario makes, in-process.
+// Scenario files and the world a scenario makes, in-process; the limits and the
+// refusals of hostile files.
+#include "sim/scenario/Scenario.h"
+#include "sim/input/Echo.h"
 #include "sim/run/BuildWorld.h"
 #include "sim/run/Crowd.h"
-#include "sim/scenario/Scenario.h"
+#include "sim/scenario/NestingScan.h"
 #include "sim/world/World.h"
 #include "tests/support/TestPaths.h"
 
@@ -85,6 +88,120 @@ TEST(Scenarios, ErrorsNameTheLineAndColumn) {
         EXPECT_EQ(e.column, 3);
         EXPECT_NE(e.message.find("unknown key \"postion\""), std::string::npos) << e.what();
         EXPECT_EQ(std::string(e.what()).rfind("x.toml:5:3: error: ", 0), 0u) << e.what();
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The nesting a text reaches before the TOML reader builds it: strings, comments and
+// numbers never count, dotted keys and headers do, arrays and inline tables add one.
+TEST(Scenarios, NestingIsCountedAsTheReaderWouldBuildIt) {
+    struct Case {
+        const char* toml;
+        int line, column; // 0: within the limit of 4
+    } cases[] = {
+        {"[a.b.c]\nx = 1\n", 0, 0},
+        {"[a.b.c.d.e]\n", 1, 9},
+        {"a.b.c.d.e = 1\n", 1, 8},
+        {"[[a.b.c]]\nd.e = 1\n", 2, 2},
+        {"x = [[[[[1]]]]]\n", 1, 9},
+        {"x = [1.5, 2.5, 3.5, 4.5, 5.5, 6.5]\n", 0, 0},
+        {"name = \"a.b.c.d.e.f [[[[[[ {{{{{\"\n", 0, 0},
+        {"name = '''\n[a.b.c.d.e.f]\n'''\n# [a.b.c.d.e]\n", 0, 0},
+        {"\"a.b.c.d.e.f\" = 1\n", 0, 0},
+        {"x = { a.b = { c.d = 1 } }\n", 1, 16},
+        {"x = [\n  { a = 1 },\n  { b.c.d = 2 },\n]\n", 3, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.toml);
+        const sim::TextPlace at = sim::PastNestingLimit(c.toml, 4);
+        EXPECT_EQ(at.line, c.line);
+        EXPECT_EQ(at.column, c.column);
+    }
+    for (const char* name : {"default", "long-fight", "climbing", "no-settings", "crowd"}) {
+        const std::string path = WinPath(std::string(ZARVOK_SCENARIOS) + "/" + name + ".toml");
+        EXPECT_EQ(sim::PastNestingLimit(ReadFileBytes(path), 5).line, 0) << name;
+    }
+}
+
+// Where each limit falls: the value at it plays, the value past it is refused.
+TEST(Scenarios, LimitsFallWhereTheTableSays) {
+    const std::string wolf = "[[actor]]\nname = \"Wolf\"\nform_id = 0x99\n";
+    struct Case {
+        std::string toml;
+        const char* refusal; // "": accepted
+    } cases[] = {
+        {wolf + "position = [3.4028235e38, -3.4028235e38]\n", ""},
+        {wolf + "position = [3.5e38, 0]\n", "\"position\" x 3.5e+38 is past the limit"},
+        {wolf + "position = [0, 0]\nskills = { block = -1e30 }\n", ""},
+        {wolf + "position = [0, 0]\nhealth = nan\n", "\"health\" must be a number, not nan"},
+        {"[settings]\nkey = 75\n[[press]]\nat = 1e39\n", "a press's \"at\" 1e+39 is past"},
+        {"real_time_start = 1e39\n", "\"real_time_start\" 1e+39 is past"},
+        {"[[crowd]]\nname = \"c\"\ncount = 5\nform_id = 0x100\ncenter = [3e38, 0]\nradius = "
+         "1e38\n",
+         "reaches past the limit of a 32-bit float"},
+        {"frame_ms = 0.1\n", ""},
+        {"frame_ms = 0.09\n", "past the limit, at least 0.1 ms"},
+        {"frame_ms = 10001\n", "past the limit, at most 10,000 ms"},
+        {"duration = 86400\npasses = 10\n", ""},
+        {"duration = 86400.5\npasses = 10\n", "past the limit, at most 86,400 s"},
+        {"duration = 100000\nframe_ms = 100\n", "past the limit, at most 86,400 s"},
+        {"duration = 10000\nframe_ms = 10\n", ""},
+        {"duration = 10000.1\nframe_ms = 10\n", "takes 1,000,010 passes, past the limit"},
+        {"passes = 1000000\n", ""},
+        {"[[crowd]]\nname = \"c\"\ncount = 999999\nform_id = 0x100\ncenter = [0, 0]\nradius = 9\n" +
+             wolf + "position = [0, 0]\n",
+         ""},
+        {wolf + "position = [0, 0]\n[[crowd]]\nname = \"c\"\ncount = 1000000\nform_id = "
+                "0x100\ncenter = [0, 0]\nradius = 9\n",
+         "brings the actors to 1,000,001, past the limit, at most 1,000,000 actors"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.toml);
+        try {
+            sim::ParseScenario(c.toml, "limits.toml");
+            EXPECT_STREQ(c.refusal, "") << "accepted";
+        } catch (const sim::ScenarioError& e) {
+            EXPECT_NE(std::string(c.refusal), "") << e.what();
+            EXPECT_NE(e.message.find(c.refusal), std::string::npos) << e.what();
+        }
+    }
+}
+
+// A refusal is one line a terminal shows as it is: control characters and bytes that
+// are not UTF-8 escaped, characters kept whole, a long value cut short.
+TEST(Scenarios, EchoedInputStaysOnePrintableLine) {
+    const struct {
+        std::string text, printed;
+    } cases[] = {
+        {"plain", "plain"},
+        {"a\nb\r\tc", "a\\nb\\r\\tc"},
+        {std::string("be\0fore", 7), "be\\x00fore"},
+        {"\x1b[2J\x7f", "\\x1B[2J\\x7F"},
+        {"Bj\xc3\xb6rn \xe7\x8a\xb6\xe6\x85\x8b \xf0\x9f\x90\xba",
+         "Bj\xc3\xb6rn \xe7\x8a\xb6\xe6\x85\x8b \xf0\x9f\x90\xba"},
+        {"Bj\xf6rn", "Bj\\xF6rn"},
+        {"\xc2\x9b"
+         "31m",
+         "\\u009B31m"},
+        {"\xc0\xaf \xed\xa0\x80", "\\xC0\\xAF \\xED\\xA0\\x80"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(sim::Printable(c.text), c.printed);
+    const std::string name = std::string(100, 'x') + "\xc3\xb6";
+    EXPECT_EQ(sim::Echo(std::string(59, 'x') + "\xc3\xb6" + std::string(100, 'y')),
+              std::string(59, 'x') + "... (102 more bytes)");
+    try {
+        sim::ParseScenario("[[actor]]\nname = \"" + name + "\"\nform_id = 0x99\nhelth\x1b = 1\n",
+                           "a\nb.toml");
+        FAIL() << "no error";
+    } catch (const sim::ScenarioError& e) {
+        const std::string what = e.what();
+        EXPECT_EQ(what.find('\n'), std::string::npos) << what;
+        EXPECT_EQ(what.find('\x1b'), std::string::npos) << what;
+        EXPECT_EQ(what.rfind("a\\nb.toml:", 0), 0u) << what;
     }
 }
 

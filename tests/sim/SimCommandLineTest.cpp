@@ -9,6 +9,8 @@
 #include <windows.h>
 
 #include <chrono>
+#include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -16,8 +18,8 @@ namespace {
 
 struct BadInput {
     const char* mistake;
-    const char* toml;
-    int line, column;
+    std::string toml;
+    int line, column; // 0: the mistake has no place in the file
     const char* says;
 };
 
@@ -28,16 +30,33 @@ form_id = 0x99
 position = [100, 200, 0]
 )";
 
+const char* const Wolf = "[[actor]]\nname = \"Wolf\"\nform_id = 0x99\nposition = [1, 2]\n";
+
+// [a.a.a...]: a table nested `levels` deep.
+std::string Deep(int levels) {
+    std::string text = "[a";
+    for (int i = 1; i < levels; ++i)
+        text += ".a";
+    return text + "]\n";
+}
+
+std::string Crowd(int n, int count) {
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "[[crowd]]\nname = \"c%d\"\ncount=%d\nform_id = 0x%X\ncenter = [0, 0]\nradius = "
+                  "9\n",
+                  n, count, 0x100000 + n * 0x1000000);
+    return text;
+}
+
 // One case per kind of mistake; the line and column are where the mistake stands.
 const BadInput BadInputs[] = {
     {"unknown key at the top", "duration = 5\nfrmae_ms = 16\n", 2, 1,
      "unknown key \"frmae_ms\" in the scenario"},
-    {"unknown key in an actor",
-     "[[actor]]\nname = \"Wolf\"\nform_id = 0x99\nposition = [1, 2]\nhelth = 0.2\n", 5, 1,
+    {"unknown key in an actor", std::string(Wolf) + "helth = 0.2\n", 5, 1,
      "unknown key \"helth\" in [[actor]]"},
-    {"unknown skill",
-     "[[actor]]\nname = \"Wolf\"\nform_id = 0x99\nposition = [1, 2]\nskills = { archery = 5 }\n", 5,
-     12, "unknown skill \"archery\""},
+    {"unknown skill", std::string(Wolf) + "skills = { archery = 5 }\n", 5, 12,
+     "unknown skill \"archery\""},
     {"wrong type", "frame_ms = \"fast\"\n", 1, 12, "\"frame_ms\" must be a number, not a string"},
     {"wrong type in an actor",
      "[[actor]]\nname = \"Wolf\"\nform_id = \"0x99\"\nposition = [1, 2]\n", 3, 11,
@@ -58,38 +77,75 @@ const BadInput BadInputs[] = {
     {"not TOML at all", "duration = = 5\n", 1, 12, "not valid TOML"},
     {"form id taken twice",
      "[[actor]]\nname = \"A\"\nform_id = 7\nposition = [1, 2]\n[[actor]]\nname = \"B\"\nform_id = "
-     "7\nposition = [1, "
-     "2]\n",
+     "7\nposition = [1, 2]\n",
      7, 11, "form id 0x7 is already taken"},
-    {"times out of order",
-     "[[actor]]\nname = \"Wolf\"\nform_id = 0x99\nposition = [1, 2]\nhealth = [[5, 0.5], [2, "
-     "0.2]]\n",
-     5, 22, "health times must increase"},
+    {"times out of order", std::string(Wolf) + "health = [[5, 0.5], [2, 0.2]]\n", 5, 22,
+     "health times must increase"},
     {"a press with no key to press", "[[press]]\nat = 3\n", 1, 1, "has no \"key\""},
+    // Values that drive the run's time, memory or output, each refused at its limit.
+    {"a starting skill of inf", std::string(Wolf) + "skills = { onehanded = inf }\n", 5, 24,
+     "skill \"onehanded\" inf is past the limit of a 32-bit float, at most 3.40282e+38"},
+    {"a dotted table 44,000 deep", Deep(44000), 1, 65,
+     "tables and arrays nest deeper than the limit, at most 32 levels"},
+    {"three crowds of a million", Crowd(0, 1000000) + Crowd(1, 1000000) + Crowd(2, 1000000), 9, 7,
+     "\"c1\" brings the actors to 2,000,000, past the limit, at most 1,000,000 actors"},
+    {"control characters in a key", std::string(Wolf) + "\"a\\nb\\u001b[31m\" = 1\n", 5, 1,
+     "unknown key \"a\\nb\\x1B[31m\" in [[actor]]"},
+    {"a frame that never ends the run", "frame_ms = 1e-9\n", 1, 12,
+     "\"frame_ms\" 1e-09 ms is past the limit, at least 0.1 ms"},
+    {"a frame of nan", "frame_ms = nan\n", 1, 12,
+     "\"frame_ms\" must be a number of milliseconds, not nan"},
+    {"a duration of 1e308", "duration = 1e308\n", 1, 12,
+     "\"duration\" 1e+308 s is past the limit, at most 86,400 s"},
+    {"a day in 60 frames a second", "duration = 86400\n", 1, 12,
+     "passes, past the limit, at most 1,000,000 passes (\"passes\" ends the run sooner)"},
+    {"passes past the limit", "passes = 5000000\n", 1, 10,
+     "\"passes\" 5000000 is past the limit, at most 1,000,000 passes"},
+    {"a position past the floats", "[player]\nposition = [1e39, 0, 0]\n", 2, 13,
+     "[player] \"position\" x 1e+39 is past the limit of a 32-bit float"},
+    {"a crowd's centre past the floats",
+     "[[crowd]]\nname = \"c\"\ncount = 5\nform_id = 0x100\ncenter = [1e39, 0]\nradius = 5\n", 5, 11,
+     "\"center\" x 1e+39 is past the limit of a 32-bit float"},
+    {"a crowd's radius past the floats",
+     "[[crowd]]\nname = \"c\"\ncount = 5\nform_id = 0x100\ncenter = [0, 0]\nradius = 1e300\n", 6,
+     10, "\"radius\" 1e+300 is past the limit of a 32-bit float"},
+    {"a file past the size limit", "# " + std::string(5 << 20, 'x') + "\n", 0, 0,
+     "the scenario file is larger than the limit, at most 4,194,304 bytes"},
 };
 
 class SimCommandLine : public testing::Test {
   protected:
     void SetUp() override { dir = MakeTempDir("sim-cli"); }
     void TearDown() override { RemoveTree(dir); }
+    // Exit 2, exactly one line on stderr that names the place and says what, nothing on
+    // stdout, and no output folder at all.
+    static void ExpectRefused(const ProcessResult& r, const std::string& where,
+                              const std::string& says, const std::string& out) {
+        EXPECT_EQ(r.exitCode, 2u) << r.out << r.err;
+        EXPECT_TRUE(Contains(r.err, where)) << "expected " << where << "\n got: " << r.err;
+        EXPECT_TRUE(Contains(r.err, says)) << "expected " << says << "\n got: " << r.err;
+        EXPECT_EQ(SplitLines(r.err).size(), 1u) << r.err;
+        EXPECT_LT(r.err.size(), 400u) << "an echoed value is shortened";
+        EXPECT_TRUE(r.out.empty()) << "no account for bad input: " << r.out;
+        EXPECT_FALSE(FileExists(out)) << "no report, no trace, no folder";
+    }
     std::string dir;
 };
 
 TEST_F(SimCommandLine, BadScenariosAreRefusedWithTheirPlace) {
-    for (const BadInput& c : BadInputs) {
+    std::vector<std::vector<std::string>> runs;
+    for (size_t i = 0; i < std::size(BadInputs); ++i) {
+        const std::string file = dir + "\\bad" + std::to_string(i) + ".toml";
+        WriteFileBytes(file, BadInputs[i].toml);
+        runs.push_back({file, "--out", dir + "\\out" + std::to_string(i)});
+    }
+    const std::vector<ProcessResult> results = RunSimEach(runs);
+    for (size_t i = 0; i < std::size(BadInputs); ++i) {
+        const BadInput& c = BadInputs[i];
         SCOPED_TRACE(c.mistake);
-        const std::string file = dir + "\\bad.toml";
-        const std::string out = dir + "\\out";
-        WriteFileBytes(file, c.toml);
-        const ProcessResult r = RunSim({file, "--out", out});
-        EXPECT_EQ(r.exitCode, 2u) << r.out << r.err;
-        const std::string where =
-            file + ":" + std::to_string(c.line) + ":" + std::to_string(c.column) + ": error: ";
-        EXPECT_TRUE(Contains(r.err, where)) << "expected " << where << "\n got: " << r.err;
-        EXPECT_TRUE(Contains(r.err, c.says)) << "expected " << c.says << "\n got: " << r.err;
-        EXPECT_EQ(SplitLines(r.err).size(), 1u) << r.err;
-        EXPECT_TRUE(r.out.empty()) << "no account for a bad scenario: " << r.out;
-        EXPECT_FALSE(FileExists(out)) << "no report, no trace, no folder";
+        const std::string place =
+            c.line == 0 ? "" : ":" + std::to_string(c.line) + ":" + std::to_string(c.column);
+        ExpectRefused(results[i], runs[i][0] + place + ": error: ", c.says, runs[i][2]);
     }
     // The same file without the mistake plays.
     WriteFileBytes(dir + "\\good.toml", Good);
@@ -98,27 +154,75 @@ TEST_F(SimCommandLine, BadScenariosAreRefusedWithTheirPlace) {
     EXPECT_TRUE(FileExists(dir + "\\out\\report.html"));
 }
 
-TEST_F(SimCommandLine, MissingFilesGetOneLine) {
-    WriteFileBytes(dir + "\\good.toml", Good);
+TEST_F(SimCommandLine, BadCommandLinesAndFilesGetOneLine) {
+    const std::string good = dir + "\\good.toml";
+    WriteFileBytes(good, Good);
+    // A pipe that opens: it must be refused for what it is, not read as an empty scenario.
+    const std::string pipe =
+        "\\\\.\\pipe\\zarvok-sim-test-" + std::to_string(GetCurrentProcessId());
+    HANDLE server = CreateNamedPipeA(pipe.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE, 4, 4096,
+                                     4096, 0, nullptr);
+    ASSERT_NE(server, INVALID_HANDLE_VALUE);
     struct Case {
         std::vector<std::string> args;
-        const char* says;
+        std::string says;
     } cases[] = {
-        {{dir + "\\good.toml", "--plugin", dir + "\\nowhere\\Zarvok.asi"}, "no plugin at "},
-        {{dir + "\\good.toml", "--engine", dir + "\\nowhere\\ScriptDragon.dll"}, "no engine at "},
-        {{dir + "\\absent.toml"}, "cannot open the scenario file"},
-        {{dir + "\\good.toml", "--frobnicate"}, "unknown option --frobnicate"},
+        {{good, "--plugin", dir + "\\nowhere\\Zarvok.asi"}, "zarvok-sim: no plugin at "},
+        {{good, "--plugin", good}, "good.toml is not a DLL"},
+        {{good, "--engine", dir + "\\nowhere\\ScriptDragon.dll"}, "zarvok-sim: no engine at "},
+        {{dir + "\\absent.toml"}, "absent.toml: error: cannot open the scenario file"},
+        {{good, "--frobnicate"}, "zarvok-sim: unknown option --frobnicate"},
+        {{""}, "zarvok-sim: the scenario's path is empty"},
+        {{good, "--passes", "-1"}, "--passes takes a whole number of passes, 1 to 1,000,000"},
+        {{good, "--passes", "99999999999999999999999"}, "1 to 1,000,000 (the limit of a run)"},
+        {{good, "--a\nb\x1b[31m"}, "zarvok-sim: unknown option --a\\nb\\x1B[31m (zarvok-sim"},
+        {{good, "--" + std::string(5000, 'x')}, "more bytes) (zarvok-sim --help lists them)"},
+        {{dir}, ": error: a folder, not a scenario file"},
+        {{"NUL"}, "NUL: error: a device or a pipe, not a scenario file"},
+        {{pipe}, pipe + ": error: a device or a pipe, not a scenario file"},
+        {{WinPath(ZARVOK_TEST_FIFO)}, "fifo: error: a device or a pipe, not a scenario file"},
+        {{good, "--replay", "NUL"},
+         "zarvok-sim: --replay \\\\.\\NUL is a device or a pipe, not a trace"},
     };
+    std::vector<std::vector<std::string>> runs;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.says);
-        std::vector<std::string> args = c.args;
-        args.insert(args.end(), {"--out", dir + "\\out"});
-        const ProcessResult r = RunSim(args);
-        EXPECT_EQ(r.exitCode, 2u) << r.out << r.err;
-        EXPECT_TRUE(Contains(r.err, c.says)) << r.err;
-        EXPECT_EQ(SplitLines(r.err).size(), 1u) << r.err;
-        EXPECT_FALSE(FileExists(dir + "\\out\\report.html"));
+        runs.push_back(c.args);
+        runs.back().insert(runs.back().end(),
+                           {"--out", dir + "\\out" + std::to_string(runs.size())});
     }
+    const std::vector<ProcessResult> results = RunSimEach(runs, 60000);
+    CloseHandle(server);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].says);
+        EXPECT_FALSE(results[i].timedOut);
+        ExpectRefused(results[i], "", cases[i].says, runs[i].back());
+    }
+}
+
+// What a scenario may hold and still play: a NUL in its texts prints escaped and cuts
+// nothing, and skills far off any axis keep the report small, clipped and marked.
+TEST_F(SimCommandLine, ExtremeButAcceptedScenariosPlay) {
+    WriteFileBytes(
+        dir + "\\texts.toml",
+        "name = \"be\\u0000fore\"\ndescription = \"one\\u0000two\\nthree\"\npasses = 3\n");
+    WriteFileBytes(dir + "\\skills.toml",
+                   std::string("passes = 30\n") + Wolf +
+                       "skills = { onehanded = 1e7, block = -1e30, marksman = 3.4e38 }\n");
+    const std::vector<ProcessResult> r =
+        RunSimEach({{dir + "\\texts.toml", "--out", dir + "\\texts"},
+                    {dir + "\\skills.toml", "--out", dir + "\\skills", "--no-trace"}});
+    ASSERT_EQ(r[0].exitCode, 0u) << r[0].err;
+    EXPECT_TRUE(Contains(r[0].out, "Zarvok simulator: be\\x00fore\r\n  one\\x00two\\nthree\r\n"))
+        << r[0].out;
+    EXPECT_TRUE(Contains(r[0].out, "\nFiles\r\n")) << "the account is printed whole: " << r[0].out;
+    EXPECT_EQ(ReadJson(dir + "\\texts\\account.json")["scenario"]["name"],
+              std::string("be\0fore", 7));
+    ASSERT_EQ(r[1].exitCode, 0u) << r[1].err;
+    const std::string report = ReadFileBytes(dir + "\\skills\\report.html");
+    EXPECT_LT(report.size(), 100000u);
+    EXPECT_TRUE(Contains(report, "off the axis, drawn at its edge: onehanded 1e+07, block -1e+30, "
+                                 "marksman 3.4e+38"))
+        << report.size();
 }
 
 TEST_F(SimCommandLine, RealtimePacesTheRunAndKeepsTheTrace) {

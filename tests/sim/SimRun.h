@@ -10,6 +10,10 @@
 
 // zarvok-sim with these arguments, from this test's working directory.
 ProcessResult RunSim(const std::vector<std::string>& args);
+// Each run at once, a few at a time (they must not share files), in the order given;
+// a run past `timeoutMs` is ended and marked timedOut.
+std::vector<ProcessResult> RunSimEach(const std::vector<std::vector<std::string>>& runs,
+                                      unsigned long timeoutMs = 0xFFFFFFFF);
 
 // A bundled scenario's path, as a Windows path.
 std::string Scenario(const std::string& name);

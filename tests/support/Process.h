@@ -6,13 +6,15 @@
 
 struct ProcessResult {
     unsigned long exitCode = 0;
-    std::string out; // standard output
-    std::string err; // standard error
+    std::string out;       // standard output
+    std::string err;       // standard error
+    bool timedOut = false; // ended by us after the timeout
 };
 
-// Each argument is quoted as the C runtime expects; `workDir` empty keeps ours.
+// Each argument is quoted as the C runtime expects; `workDir` empty keeps ours. A
+// program still running after `timeoutMs` is ended (exit code 1, timedOut).
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
-                         const std::string& workDir = "");
+                         const std::string& workDir = "", unsigned long timeoutMs = 0xFFFFFFFF);
 
 // The lines of a text, with "\r\n" or "\n" endings removed.
 std::vector<std::string> SplitLines(const std::string& text);

@@ -1,0 +1,71 @@
+// The limits on what a scenario and the command line may ask for: every value that
+// drives a run's time, memory or output has one here. The readers refuse a value past
+// its limit with a line that names it; --help and the README list the table.
+#pragma once
+
+#include <cfloat>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace sim {
+
+struct Limit {
+    const char* what;  // what is limited, as a refusal names it
+    double value;      // the limit
+    const char* unit;  // of the value: "passes", "bytes" ...
+    const char* bound; // "at most" or "at least"
+    const char* why;   // one line for --help and the README
+};
+
+namespace limits {
+
+inline constexpr Limit ScenarioBytes = {
+    "a scenario file's size", 4194304, "bytes", "at most",
+    "4 MiB: the TOML reader keeps every value with its place; some 100,000 lines"};
+inline constexpr Limit Nesting = {
+    "the nesting of tables and arrays", 32, "levels", "at most",
+    "scenarios nest 4 deep; nested tables are freed by recursion, which a deep file overflows"};
+inline constexpr Limit Actors = {
+    "the actors of a scenario (named and in crowds)", 1000000, "actors", "at most",
+    "an actor takes about 1 KB: a million fill half of the 32-bit process's 2 GB"};
+inline constexpr Limit Passes = {
+    "the passes of a run", 1000000, "passes", "at most",
+    "4.6 hours of play at 60 frames a second; minutes of wall time out of combat"};
+inline constexpr Limit FrameMin = {"\"frame_ms\"", 0.1, "ms", "at least",
+                                   "10,000 frames a second, far beyond any display"};
+inline constexpr Limit FrameMax = {"\"frame_ms\"", 10000, "ms", "at most",
+                                   "a frame of 10 seconds is no longer a game"};
+inline constexpr Limit Duration = {
+    "\"duration\"", 86400, "s", "at most",
+    "a day: the plugin's clock, a 32-bit float of seconds, still steps by 8 ms there"};
+inline constexpr Limit Float = {
+    "a position, radius, health, skill or time", FLT_MAX, "", "at most",
+    "in magnitude: the game keeps them as 32-bit floats, which end at 3.4e38"};
+
+inline constexpr const Limit* All[] = {&ScenarioBytes, &Nesting,  &Actors,   &Passes,
+                                       &FrameMin,      &FrameMax, &Duration, &Float};
+
+} // namespace limits
+
+// 1000000 -> "1,000,000"; a number that is not whole as %g.
+inline std::string LimitNumber(double value) {
+    char number[48];
+    if (!(value < 1e15) || value != static_cast<double>(static_cast<int64_t>(value))) {
+        std::snprintf(number, sizeof number, "%g", value);
+        return number;
+    }
+    const std::string digits = std::to_string(static_cast<int64_t>(value));
+    std::string grouped;
+    for (size_t i = 0; i < digits.size(); ++i)
+        grouped += (i > 0 && (digits.size() - i) % 3 == 0 ? "," : "") + digits.substr(i, 1);
+    return grouped;
+}
+
+// "at most 1,000,000 passes", "at least 0.1 ms", "at most 3.40282e+38".
+inline std::string Describe(const Limit& limit) {
+    return std::string(limit.bound) + " " + LimitNumber(limit.value) + (*limit.unit ? " " : "") +
+           limit.unit;
+}
+
+} // namespace sim
