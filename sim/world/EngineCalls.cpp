@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <string>
-#include <unordered_map>
 
 namespace sim {
 
@@ -12,13 +11,16 @@ namespace sim {
 class EngineCall {
   public:
     EngineCall(World& world, Event& call, int argCount, uint32_t* args, uint32_t* result)
-        : world(world), call(call), name(call.className + "." + call.functionName),
-          argCount(argCount), args(args), result_(result) {}
+        : world(world), call(call), argCount(argCount), args(args), result_(result) {}
 
+    // "Class.Function", for the texts of problems.
+    std::string Name() const {
+        return std::string(call.className) + "." + std::string(call.functionName);
+    }
     // The call must use `count` cells.
     bool Expect(int count) {
         if (argCount != count)
-            Problem(name + " takes " + std::to_string(count) + " cells, got " +
+            Problem(Name() + " takes " + std::to_string(count) + " cells, got " +
                     std::to_string(argCount));
         return argCount == count;
     }
@@ -26,16 +28,16 @@ class EngineCall {
     SimActor* Receiver() {
         SimActor* actor = world.FindByHandle(args[0]);
         if (actor == nullptr)
-            Problem(name + " on an unknown receiver " + std::to_string(args[0]));
+            Problem(Name() + " on an unknown receiver " + std::to_string(args[0]));
         else
-            call.detail = actor->name;
+            call.actorName = actor->name;
         return actor;
     }
     // The live host string whose handle the second cell points at.
     const std::string* Text() {
         const std::string* t = world.ArgText(args[1]);
         if (t == nullptr)
-            Problem(name + " given no live host string");
+            Problem(Name() + " given no live host string");
         else
             call.text = *t;
         return t;
@@ -56,7 +58,6 @@ class EngineCall {
 
     World& world;
     Event& call;
-    const std::string name;
     const int argCount;
     uint32_t* const args;
     std::string problem;
@@ -90,10 +91,10 @@ void GetPosition(EngineCall& c) {
     if (!c.Expect(1))
         return;
     if (SimActor* actor = c.Receiver()) {
-        const char axis = c.call.functionName.back();
-        c.GiveFloat(axis == 'X'   ? actor->position.x
-                    : axis == 'Y' ? actor->position.y
-                                  : actor->position.z);
+        const ScriptFunction axis = c.call.function;
+        c.GiveFloat(axis == ScriptFunction::GetPositionX   ? actor->position.x
+                    : axis == ScriptFunction::GetPositionY ? actor->position.y
+                                                           : actor->position.z);
     }
 }
 
@@ -115,8 +116,9 @@ void FindClosestActor(EngineCall& c) {
 void GetForm(EngineCall& c) {
     if (!c.Expect(2))
         return;
-    SimActor* actor = c.world.FindByFormId(c.args[1]);
-    c.Give(c.args[1] != 0 && actor != nullptr ? actor->handle : 0);
+    // Most of a sweep's look-ups are of empty roster cells: form id 0, which names nobody.
+    const SimActor* actor = c.args[1] != 0 ? c.world.FindByFormId(c.args[1]) : nullptr;
+    c.Give(actor != nullptr ? actor->handle : 0);
 }
 
 void GetFormID(EngineCall& c) {
@@ -134,7 +136,7 @@ void GetActorValue(EngineCall& c) {
     if (actor == nullptr || t == nullptr)
         return;
     const std::string key = ToLower(*t);
-    if (c.call.functionName == "GetActorValuePercentage")
+    if (c.call.function == ScriptFunction::GetActorValuePercentage)
         c.GiveFloat(key == "health" ? c.ReadHealth(*actor) : 1.0f);
     else
         c.GiveFloat(actor->values[key]);
@@ -154,21 +156,23 @@ void Notification(EngineCall& c) {
         c.Text();
 }
 
-// The script functions the game takes, by "Class.Function".
-const std::unordered_map<std::string, void (*)(EngineCall&)> ScriptFunctions = {
-    {"Game.GetPlayer", GetPlayer},
-    {"Actor.IsInCombat", IsInCombat},
-    {"Utility.GetCurrentRealTime", GetCurrentRealTime},
-    {"ObjectReference.GetPositionX", GetPosition},
-    {"ObjectReference.GetPositionY", GetPosition},
-    {"ObjectReference.GetPositionZ", GetPosition},
-    {"Game.FindClosestActor", FindClosestActor},
-    {"Game.GetForm", GetForm},
-    {"Form.GetFormID", GetFormID},
-    {"Actor.GetActorValue", GetActorValue},
-    {"Actor.GetActorValuePercentage", GetActorValue},
-    {"Actor.ForceActorValue", ForceActorValue},
-    {"Debug.Notification", Notification},
+// The handler of each script function, by id.
+using Handler = void (*)(EngineCall&);
+constexpr Handler Handlers[ScriptFunctionCount] = {
+    nullptr,            // Unknown
+    GetPlayer,          // Game.GetPlayer
+    IsInCombat,         // Actor.IsInCombat
+    GetCurrentRealTime, // Utility.GetCurrentRealTime
+    GetPosition,        // ObjectReference.GetPositionX
+    GetPosition,        // ObjectReference.GetPositionY
+    GetPosition,        // ObjectReference.GetPositionZ
+    FindClosestActor,   // Game.FindClosestActor
+    GetForm,            // Game.GetForm
+    GetFormID,          // Form.GetFormID
+    GetActorValue,      // Actor.GetActorValue
+    GetActorValue,      // Actor.GetActorValuePercentage
+    ForceActorValue,    // Actor.ForceActorValue
+    Notification,       // Debug.Notification
 };
 
 } // namespace
@@ -185,7 +189,7 @@ const std::string* World::ArgText(uint32_t cellAddress) {
 float World::ReadHealth(SimActor& actor) {
     if (!actor.healthReads.empty()) {
         const float value = actor.healthReads.front();
-        actor.healthReads.pop_front();
+        actor.healthReads.erase(actor.healthReads.begin());
         return value;
     }
     return actor.health;
@@ -203,24 +207,26 @@ float World::RealTime() {
 void World::Nativecall(const char* className, const char* functionName, int argCount,
                        uint32_t* args, uint32_t* result) {
     ++callCount_;
+    const CallName& name = callNames_.Find(className, functionName);
     Event call;
     call.kind = EventKind::Call;
-    call.className = className ? className : "";
-    call.functionName = functionName ? functionName : "";
+    call.function = name.function;
+    call.className = name.className;
+    call.functionName = name.functionName;
     call.count = argCount;
     const int kept = std::clamp(argCount, 0, MaxCells);
     for (int i = 0; i < kept; ++i)
         call.cells[static_cast<size_t>(i)] = args[i];
 
     EngineCall answer(*this, call, argCount, args, result);
-    auto function = ScriptFunctions.find(answer.name);
-    if (function != ScriptFunctions.end())
-        function->second(answer);
+    if (const Handler handler = Handlers[static_cast<int>(name.function)])
+        handler(answer);
     else
-        answer.Problem("no script function " + answer.name);
-    Record(call);
-    if (!answer.problem.empty())
-        Error(answer.problem);
+        answer.Problem("no script function " + answer.Name());
+    std::string problem = std::move(answer.problem);
+    Record(std::move(call));
+    if (!problem.empty())
+        Error(problem);
 }
 
 } // namespace sim

@@ -112,4 +112,16 @@ uint32_t SpatialGrid::Nearest(const std::deque<SimActor>& actors, float x, float
     return bestIndex;
 }
 
+SpatialGrid::Spread SpatialGrid::BucketSpread() const {
+    Spread spread;
+    spread.cells = cells_.size();
+    spread.buckets = cells_.bucket_count();
+    for (size_t b = 0; b < spread.buckets; ++b) {
+        const size_t chain = cells_.bucket_size(b);
+        spread.bucketsUsed += chain > 0 ? 1 : 0;
+        spread.longestChain = std::max(spread.longestChain, chain);
+    }
+    return spread;
+}
+
 } // namespace sim

@@ -31,11 +31,30 @@ class SpatialGrid {
     uint32_t Nearest(const std::deque<SimActor>& actors, float x, float y, float z,
                      float radius) const;
 
+    // How the filled cells lie in the hash table's buckets.
+    struct Spread {
+        size_t cells = 0, buckets = 0, bucketsUsed = 0, longestChain = 0;
+    };
+    Spread BucketSpread() const;
+
   private:
+    // std::hash<int64_t> keeps only the low 32 bits of the key on a 32-bit target: the
+    // cell's row alone, which put a wide world's cells into a few hundred buckets, with
+    // chains hundreds long. This one mixes both halves.
+    struct CellHash {
+        size_t operator()(int64_t key) const noexcept {
+            const uint64_t k = static_cast<uint64_t>(key);
+            uint32_t h = static_cast<uint32_t>(k) ^ (static_cast<uint32_t>(k >> 32) * 0x9E3779B1u);
+            h ^= h >> 16;
+            h *= 0x85EBCA6Bu;
+            h ^= h >> 13;
+            return h;
+        }
+    };
     int64_t CellOf(float x, float y) const;
 
     double cellSize_;
-    std::unordered_map<int64_t, std::vector<uint32_t>> cells_; // cell key -> actor indices
+    std::unordered_map<int64_t, std::vector<uint32_t>, CellHash> cells_; // key -> actor indices
     std::vector<uint32_t> offGrid_; // actors too far out (or not finite) for a cell
 };
 

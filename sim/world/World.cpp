@@ -19,11 +19,9 @@ SimActor& World::AddActor(const std::string& name, uint32_t formId, Vec3 positio
     SimActor actor;
     actor.name = name;
     actor.formId = formId;
-    actor.handle = nextHandle_;
-    nextHandle_ += 0x10;
-    actor.position = position;
     const uint32_t index = static_cast<uint32_t>(actors_.size());
-    byHandle_[actor.handle] = index;
+    actor.handle = FirstHandle + index * HandleStep;
+    actor.position = position;
     byFormId_[formId] = index;
     actors_.push_back(std::move(actor));
     if (grid_)
@@ -31,9 +29,15 @@ SimActor& World::AddActor(const std::string& name, uint32_t formId, Vec3 positio
     return actors_.back();
 }
 
+size_t World::IndexOf(uint32_t handle) const {
+    if (handle < FirstHandle || (handle - FirstHandle) % HandleStep != 0)
+        return actors_.size();
+    return (handle - FirstHandle) / HandleStep;
+}
+
 SimActor* World::FindByHandle(uint32_t handle) {
-    auto it = byHandle_.find(handle);
-    return it == byHandle_.end() ? nullptr : &actors_[it->second];
+    const size_t index = IndexOf(handle);
+    return index < actors_.size() ? &actors_[index] : nullptr;
 }
 
 SimActor* World::FindByFormId(uint32_t formId) {
@@ -42,8 +46,8 @@ SimActor* World::FindByFormId(uint32_t formId) {
 }
 
 const SimActor* World::FindByHandle(uint32_t handle) const {
-    auto it = byHandle_.find(handle);
-    return it == byHandle_.end() ? nullptr : &actors_[it->second];
+    const size_t index = IndexOf(handle);
+    return index < actors_.size() ? &actors_[index] : nullptr;
 }
 
 const SimActor* World::FindByFormId(uint32_t formId) const {
@@ -53,7 +57,7 @@ const SimActor* World::FindByFormId(uint32_t formId) const {
 
 void World::MoveActor(SimActor& actor, Vec3 position) {
     if (grid_)
-        grid_->Move(static_cast<uint32_t>(byHandle_.at(actor.handle)), actor.position, position);
+        grid_->Move(static_cast<uint32_t>(IndexOf(actor.handle)), actor.position, position);
     const bool moved = position.x != actor.position.x || position.y != actor.position.y ||
                        position.z != actor.position.z;
     actor.position = position;
@@ -107,7 +111,7 @@ void World::At(double timeMs, std::function<void(World&)> action) {
     scheduled_.emplace(timeMs, std::move(action));
 }
 
-void World::Record(Event event) {
+void World::Record(Event&& event) {
     event.pass = passes;
     event.timeMs = nowMs;
     if (onEvent)
