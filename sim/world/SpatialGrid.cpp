@@ -30,12 +30,12 @@ void RemoveIndex(std::vector<uint32_t>& cell, uint32_t index) {
 
 } // namespace
 
-double Distance(const Vec3& p, float x, float y, float z) {
-    const double dx = double(p.x) - x;
-    const double dy = double(p.y) - y;
-    const double dz = double(p.z) - z;
-    return std::sqrt(dx * dx + dy * dy + dz * dz);
-}
+Reach::Reach(float x, float y, float z, float radius)
+    : x_(x), y_(y), z_(z), radius_(radius),
+      // sqrt rounds to the nearest double, so a distance at most the radius comes from a
+      // square below (radius * (1 + 2^-52))^2: this bound is above that. A radius that is
+      // not a number lets every square through, to the exact test, which refuses it.
+      bound_(std::isnan(radius) ? radius : double(radius) * radius * (1 + 1e-9)) {}
 
 int64_t SpatialGrid::CellOf(float x, float y) const {
     if (!Finite(x) || !Finite(y))
@@ -77,9 +77,10 @@ uint32_t SpatialGrid::Nearest(const std::deque<SimActor>& actors, float x, float
                               float radius) const {
     uint32_t bestIndex = NoActor;
     double bestDistance = std::numeric_limits<double>::infinity();
+    const Reach reach(x, y, z, radius);
     auto consider = [&](uint32_t index) {
-        const double distance = Distance(actors[index].position, x, y, z);
-        if (distance <= radius &&
+        double distance;
+        if (reach.Within(actors[index].position, distance) &&
             (distance < bestDistance || (distance == bestDistance && index < bestIndex))) {
             bestIndex = index;
             bestDistance = distance;

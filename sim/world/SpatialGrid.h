@@ -5,6 +5,7 @@
 
 #include "sim/world/SimActor.h"
 
+#include <cmath>
 #include <cstdint>
 #include <deque>
 #include <limits>
@@ -13,8 +14,27 @@
 
 namespace sim {
 
-// The 3-D distance from the actor's place to the point, in double.
-double Distance(const Vec3& position, float x, float y, float z);
+// A nearest-actor query's point and radius. An actor is within the radius when its
+// 3-D distance to the point, in double, is at most the radius.
+class Reach {
+  public:
+    Reach(float x, float y, float z, float radius);
+    // Whether the actor's place is within the radius, with its distance then. Most
+    // actors are far: their squared distance is tested first against a bound that lets
+    // through every actor the exact test could take, so they cost no square root.
+    bool Within(const Vec3& position, double& distance) const {
+        const double dx = double(position.x) - x_, dy = double(position.y) - y_,
+                     dz = double(position.z) - z_;
+        const double squared = dx * dx + dy * dy + dz * dz;
+        if (squared > bound_)
+            return false;
+        distance = std::sqrt(squared);
+        return distance <= radius_;
+    }
+
+  private:
+    double x_, y_, z_, radius_, bound_;
+};
 
 class SpatialGrid {
   public:

@@ -97,9 +97,10 @@ uint32_t World::FindClosestActor(float x, float y, float z, float radius) const 
 uint32_t World::FindClosestActorLinear(float x, float y, float z, float radius) const {
     uint32_t best = 0;
     double bestDistance = std::numeric_limits<double>::infinity();
+    const Reach reach(x, y, z, radius);
     for (const SimActor& actor : actors_) {
-        const double distance = Distance(actor.position, x, y, z);
-        if (distance <= radius && distance < bestDistance) {
+        double distance;
+        if (reach.Within(actor.position, distance) && distance < bestDistance) {
             best = actor.handle;
             bestDistance = distance;
         }
