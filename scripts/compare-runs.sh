@@ -15,16 +15,7 @@ cd "$root"
 ref=${1:-HEAD}
 build=${2:-build}
 sha=$(git rev-parse --short=12 "$ref^{commit}")
-base=$build/compare/$sha
-
-if [ ! -x "$base/build/bin/zarvok-sim.exe" ]; then
-  rm -rf "$base/src"
-  git worktree prune
-  mkdir -p "$base"
-  git worktree add --detach "$base/src" "$sha" >/dev/null
-  (cd "$base/src" && cmake --preset win32 -B "$root/$base/build" >/dev/null &&
-    cmake --build "$root/$base/build" -j "${JOBS:-4}" >/dev/null)
-fi
+ref_build=$(scripts/build-ref.sh "$sha" "$build")
 cmake --build "$build" -j "${JOBS:-4}" >/dev/null
 
 # One world a line: a name, then the arguments after zarvok-sim.exe.
@@ -62,7 +53,7 @@ EOF
 
 out=$(mktemp -d)
 mkdir -p "$out/old" "$out/new"
-run_all "$base/build" "$out/old"
+run_all "$ref_build" "$out/old"
 run_all "$build" "$out/new"
 
 status=0

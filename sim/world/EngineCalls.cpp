@@ -175,6 +175,40 @@ constexpr Handler Handlers[ScriptFunctionCount] = {
     Notification,       // Debug.Notification
 };
 
+// The first `count` cells, one by one: a loop would become a call of the C runtime's
+// memmove, which costs more than the copy of a few cells.
+void CopyCells(std::array<uint32_t, MaxCells>& to, const uint32_t* from, int count) {
+    static_assert(MaxCells == 8, "a case for each count");
+    switch (count) {
+    case 8:
+        to[7] = from[7];
+        [[fallthrough]];
+    case 7:
+        to[6] = from[6];
+        [[fallthrough]];
+    case 6:
+        to[5] = from[5];
+        [[fallthrough]];
+    case 5:
+        to[4] = from[4];
+        [[fallthrough]];
+    case 4:
+        to[3] = from[3];
+        [[fallthrough]];
+    case 3:
+        to[2] = from[2];
+        [[fallthrough]];
+    case 2:
+        to[1] = from[1];
+        [[fallthrough]];
+    case 1:
+        to[0] = from[0];
+        [[fallthrough]];
+    default:
+        break;
+    }
+}
+
 } // namespace
 
 const std::string* World::ArgText(uint32_t cellAddress) {
@@ -214,9 +248,7 @@ void World::Nativecall(const char* className, const char* functionName, int argC
     call.className = name.className;
     call.functionName = name.functionName;
     call.count = argCount;
-    const int kept = std::clamp(argCount, 0, MaxCells);
-    for (int i = 0; i < kept; ++i)
-        call.cells[static_cast<size_t>(i)] = args[i];
+    CopyCells(call.cells, args, std::clamp(argCount, 0, MaxCells));
 
     EngineCall answer(*this, call, argCount, args, result);
     if (const Handler handler = Handlers[static_cast<int>(name.function)])

@@ -5,6 +5,7 @@
 
 #include "sim/world/SimActor.h"
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <deque>
@@ -71,11 +72,24 @@ class SpatialGrid {
             return h;
         }
     };
+    using Cell = std::vector<uint32_t>; // actor indices
     int64_t CellOf(float x, float y) const;
+    Cell& Filled(int64_t key); // the cell, made when it is not there
+    const Cell* Find(int64_t ix, int64_t iy) const;
 
     double cellSize_;
-    std::unordered_map<int64_t, std::vector<uint32_t>, CellHash> cells_; // key -> actor indices
-    std::vector<uint32_t> offGrid_; // actors too far out (or not finite) for a cell
+    std::unordered_map<int64_t, Cell, CellHash> cells_;
+    Cell offGrid_; // actors too far out (or not finite) for a cell
+    // A sweep's queries all lie near the player, so the same few dozen cells are looked
+    // up again and again: the last look-up of each cell of a 16 x 16 tile is kept, and
+    // all are forgotten (a new generation) when a cell is made or removed.
+    struct Recent {
+        int64_t key = 0;
+        const Cell* cell = nullptr;
+        uint64_t generation = 0;
+    };
+    mutable std::array<Recent, 256> recent_{};
+    uint64_t generation_ = 1;
 };
 
 } // namespace sim
