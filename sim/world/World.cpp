@@ -23,6 +23,7 @@ SimActor& World::AddActor(const std::string& name, uint32_t formId, Vec3 positio
     actor.handle = FirstHandle + index * HandleStep;
     actor.position = position;
     byFormId_[formId] = index;
+    ++formGeneration_;
     actors_.push_back(std::move(actor));
     if (grid_)
         grid_->Add(index, position);
@@ -40,9 +41,18 @@ SimActor* World::FindByHandle(uint32_t handle) {
     return index < actors_.size() ? &actors_[index] : nullptr;
 }
 
+size_t World::IndexOfForm(uint32_t formId) const {
+    RecentForm& recent = recentForms_[formId % recentForms_.size()];
+    if (recent.generation != formGeneration_ || recent.formId != formId) {
+        auto it = byFormId_.find(formId);
+        recent = {formId, it == byFormId_.end() ? actors_.size() : it->second, formGeneration_};
+    }
+    return recent.index;
+}
+
 SimActor* World::FindByFormId(uint32_t formId) {
-    auto it = byFormId_.find(formId);
-    return it == byFormId_.end() ? nullptr : &actors_[it->second];
+    const size_t index = IndexOfForm(formId);
+    return index < actors_.size() ? &actors_[index] : nullptr;
 }
 
 const SimActor* World::FindByHandle(uint32_t handle) const {
@@ -51,8 +61,8 @@ const SimActor* World::FindByHandle(uint32_t handle) const {
 }
 
 const SimActor* World::FindByFormId(uint32_t formId) const {
-    auto it = byFormId_.find(formId);
-    return it == byFormId_.end() ? nullptr : &actors_[it->second];
+    const size_t index = IndexOfForm(formId);
+    return index < actors_.size() ? &actors_[index] : nullptr;
 }
 
 void World::MoveActor(SimActor& actor, Vec3 position) {

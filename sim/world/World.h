@@ -10,6 +10,7 @@
 #include "sim/world/SimActor.h"
 #include "sim/world/SpatialGrid.h"
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -129,8 +130,19 @@ class World {
     static constexpr uint32_t FirstHandle = 0x0A000000, HandleStep = 0x10;
     size_t IndexOf(uint32_t handle) const;
 
+    size_t IndexOfForm(uint32_t formId) const; // actors_.size() for none
+
     std::deque<SimActor> actors_;
     std::unordered_map<uint32_t, uint32_t> byFormId_;
+    // A sweep asks for the roster's few form ids at every sample, 49 a time: the last
+    // answer for each of 64 slots is kept, and all are forgotten when an actor is added.
+    struct RecentForm {
+        uint32_t formId = 0;
+        size_t index = 0;
+        uint64_t generation = 0;
+    };
+    mutable std::array<RecentForm, 64> recentForms_{};
+    uint64_t formGeneration_ = 1;
     CallNames callNames_;
     std::map<uint32_t, std::string> liveStrings_;
     struct KeyPress {
