@@ -19,27 +19,27 @@ class EngineCall {
     }
     // The call must use `count` cells.
     bool Expect(int count) {
-        if (argCount != count)
-            Problem(Name() + " takes " + std::to_string(count) + " cells, got " +
-                    std::to_string(argCount));
-        return argCount == count;
+        if (argCount == count)
+            return true;
+        Refuse(" takes " + std::to_string(count) + " cells, got " + std::to_string(argCount));
+        return false;
     }
     // The actor of the first cell; the call is then about it.
     SimActor* Receiver() {
         SimActor* actor = world.FindByHandle(args[0]);
-        if (actor == nullptr)
-            Problem(Name() + " on an unknown receiver " + std::to_string(args[0]));
-        else
+        if (actor != nullptr)
             call.actorName = actor->name;
+        else
+            Refuse(" on an unknown receiver " + std::to_string(args[0]));
         return actor;
     }
     // The live host string whose handle the second cell points at.
     const std::string* Text() {
         const std::string* t = world.ArgText(args[1]);
-        if (t == nullptr)
-            Problem(Name() + " given no live host string");
-        else
+        if (t != nullptr)
             call.text = *t;
+        else
+            Refuse(" given no live host string");
         return t;
     }
     void Give(uint32_t value) {
@@ -55,6 +55,9 @@ class EngineCall {
         if (problem.empty())
             problem = text;
     }
+    // A problem of this call: "Class.Function" and what is wrong. Out of line, so that
+    // the answers without a problem stay short.
+    [[gnu::noinline, gnu::cold]] void Refuse(const std::string& what) { Problem(Name() + what); }
 
     World& world;
     Event& call;
