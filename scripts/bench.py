@@ -11,6 +11,7 @@ import datetime
 import json
 import os
 import platform
+import shutil
 import statistics
 import subprocess
 import sys
@@ -79,7 +80,7 @@ class Bench:
         done = subprocess.run(command, capture_output=True, text=True, errors="replace")
         for line in done.stdout.splitlines():
             if line.startswith('{"bench"'):
-                subprocess.run(["rm", "-rf", out])
+                shutil.rmtree(out, ignore_errors=True)
                 return json.loads(line)["bench"]
         sys.exit(f"bench: {' '.join(command)} failed ({done.returncode}):\n{done.stderr}")
 
@@ -92,10 +93,12 @@ class Bench:
         return results
 
 
-def spread(values, form="{:.2f}"):
-    """The median and the range, as text."""
-    return (f"{form.format(statistics.median(values))} "
-            f"[{form.format(min(values))}-{form.format(max(values))}]")
+def spread(values, form=None):
+    """The median and the range, as text; large figures without decimals."""
+    middle = statistics.median(values)
+    if form is None:
+        form = "{:.2f}" if abs(middle) < 100 else "{:.0f}"
+    return f"{form.format(middle)} [{form.format(min(values))} to {form.format(max(values))}]"
 
 
 def per_round(results, a, b, field, combine):
@@ -157,7 +160,7 @@ def scale(bench, args):
     r = bench.rounds(configs)
     field = "us_per_in_combat_pass"
     print("In-combat pass (every one sweeps), trace and report off; against 10 actors:")
-    print(f"  {'actors':>8}  {'grid':>14}  {'x 10 actors':>20}  {'linear scan':>14}  "
+    print(f"  {'actors':>8}  {'grid':>14}  {'x 10 actors':>22}  {'linear scan':>14}  "
           f"{'x 10 actors':>22}")
     small = SIZES[0]
     for n in SIZES:
@@ -165,7 +168,7 @@ def scale(bench, args):
         l = statistics.median(b[field] for b in r[f"linear {n}"]) / 1000
         gx = per_round(r, f"grid {n}", f"grid {small}", field, ratio)
         lx = per_round(r, f"linear {n}", f"linear {small}", field, ratio)
-        print(f"  {n:>8,}  {g:11.3f} ms  {spread(gx) + 'x':>20}  {l:11.3f} ms  "
+        print(f"  {n:>8,}  {g:11.3f} ms  {spread(gx) + 'x':>22}  {l:11.3f} ms  "
               f"{spread(lx, '{:.1f}') + 'x':>22}")
     if args.ref:
         big = SIZES[-1]

@@ -27,7 +27,8 @@ pin_args=()
 if command -v taskset >/dev/null; then
   cpu=${BENCH_CPU:-$(python3 -c 'import os; print(max(os.sched_getaffinity(0)))')}
   # The wineserver this environment started, again on the benchmark's CPU.
-  wineserver -k && wineserver -w
+  wineserver -k || true
+  wineserver -w
   taskset -c "$cpu" wineserver -p
   wine wineboot </dev/null >/dev/null 2>&1
   pin_args=(--cpu "$cpu")
