@@ -23,8 +23,10 @@ test: build
 run: build
 	$(WINEENV) wine $(BUILD)/bin/zarvok-sim.exe sim/scenarios/default.toml --out $(BUILD)/run
 
+# Simulator benchmarks (scripts/bench.sh); REF=commit also builds that commit beside this
+# one and measures against it.
 bench: build
-	$(WINEENV) bash scripts/bench.sh $(BUILD)
+	$(WINEENV) bash scripts/bench.sh $(BUILD) $(REF)
 
 dist: build
 	bash scripts/dist.sh $(BUILD)

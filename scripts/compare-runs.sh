@@ -18,18 +18,8 @@ cd "$root"
 ref=${1:-HEAD}
 build=${2:-build}
 sha=$(git rev-parse --short=12 "$ref^{commit}")
-base=$build/compare/$sha
-jobs=${JOBS:-4}
-
-if [ ! -x "$base/build/bin/zarvok-sim.exe" ]; then
-  rm -rf "$base/src"
-  git worktree prune
-  mkdir -p "$base"
-  git worktree add --detach "$base/src" "$sha" >/dev/null
-  (cd "$base/src" && cmake --preset win32 -B "$root/$base/build" >/dev/null &&
-    cmake --build "$root/$base/build" -j "$jobs" >/dev/null)
-fi
-cmake --build "$build" -j "$jobs" >/dev/null
+ref_build=$(scripts/build-ref.sh "$sha" "$build")
+cmake --build "$build" -j "${JOBS:-4}" >/dev/null
 
 # One world a line: a name, then the arguments after zarvok-sim.exe.
 worlds=$(mktemp)
@@ -70,7 +60,7 @@ mask_text_cells() { # FILE: the host string's cell of each call with a text, mas
 
 out=$(mktemp -d)
 mkdir -p "$out/old" "$out/new"
-run_all "$base/build" "$out/old"
+run_all "$ref_build" "$out/old"
 run_all "$build" "$out/new"
 
 status=0

@@ -13,57 +13,6 @@ constexpr size_t KeptMismatches = 20;
 constexpr size_t KeptBoosts = 5000;
 constexpr size_t KeptNotes = 1000;
 
-// The script functions the account tells apart.
-enum class ScriptFunction {
-    Other,
-    GetPlayer,
-    IsInCombat,
-    RealTime,
-    Position,
-    FindClosest,
-    GetForm,
-    GetFormId,
-    GetValue,
-    GetPercentage,
-    ForceValue,
-    Notification,
-};
-
-ScriptFunction FunctionOf(const Event& e) {
-    const std::string& c = e.className;
-    const std::string& f = e.functionName;
-    if (c == "Game") {
-        if (f == "FindClosestActor")
-            return ScriptFunction::FindClosest;
-        if (f == "GetForm")
-            return ScriptFunction::GetForm;
-        if (f == "GetPlayer")
-            return ScriptFunction::GetPlayer;
-    } else if (c == "ObjectReference") {
-        if (f == "GetPositionX" || f == "GetPositionY" || f == "GetPositionZ")
-            return ScriptFunction::Position;
-    } else if (c == "Actor") {
-        if (f == "GetActorValue")
-            return ScriptFunction::GetValue;
-        if (f == "ForceActorValue")
-            return ScriptFunction::ForceValue;
-        if (f == "GetActorValuePercentage")
-            return ScriptFunction::GetPercentage;
-        if (f == "IsInCombat")
-            return ScriptFunction::IsInCombat;
-    } else if (c == "Form") {
-        if (f == "GetFormID")
-            return ScriptFunction::GetFormId;
-    } else if (c == "Utility") {
-        if (f == "GetCurrentRealTime")
-            return ScriptFunction::RealTime;
-    } else if (c == "Debug") {
-        if (f == "Notification")
-            return ScriptFunction::Notification;
-    }
-    return ScriptFunction::Other;
-}
-
 bool IsToggleText(const std::string& text) {
     return text == ActivatedText || text == InactivatedText || text == NotSavedText;
 }
@@ -177,11 +126,11 @@ void RunAnalyzer::OnCall(const Event& e) {
     ++account_.calls;
     PassRecord& p = pass_.record;
     ++p.calls;
-    const ScriptFunction fn = FunctionOf(e);
+    const ScriptFunction fn = e.function;
     // Any call but a toggle's notification comes after the state read of the gate.
     if (fn != ScriptFunction::Notification || e.text == WarningText)
         pass_.gatePassed = true;
-    if (fn != ScriptFunction::ForceValue && fn != ScriptFunction::Notification)
+    if (fn != ScriptFunction::ForceActorValue && fn != ScriptFunction::Notification)
         CloseBoost();
     switch (fn) {
     case ScriptFunction::GetPlayer:
@@ -192,30 +141,30 @@ void RunAnalyzer::OnCall(const Event& e) {
     case ScriptFunction::IsInCombat:
         p.inCombatAnswer = (e.result & 0xFF) != 0;
         break;
-    case ScriptFunction::RealTime:
+    case ScriptFunction::GetCurrentRealTime:
         p.realTimes.push_back(BitsToFloat(e.result));
         break;
-    case ScriptFunction::FindClosest:
+    case ScriptFunction::FindClosestActor:
         p.found.push_back(e.result);
         map_.OnSample(BitsToFloat(e.cells[1]), BitsToFloat(e.cells[2]), e.result);
         break;
-    case ScriptFunction::GetFormId:
+    case ScriptFunction::GetFormID:
         ++p.listings;
         pass_.listed.push_back(e.cells[0]);
         timelines_.OnListed(e.cells[0], e.timeMs);
         break;
-    case ScriptFunction::GetPercentage: {
+    case ScriptFunction::GetActorValuePercentage: {
         const float h = BitsToFloat(e.result);
         p.healthReads.push_back(h);
         boosts_.OnHealthRead(e.cells[0], h);
         timelines_.OnHealthRead(e.cells[0], e.timeMs, h);
         break;
     }
-    case ScriptFunction::GetValue:
+    case ScriptFunction::GetActorValue:
         if (const int i = SkillIndex(e.text); i >= 0)
             boosts_.OnSkillRead(e.cells[0], i, BitsToFloat(e.result));
         break;
-    case ScriptFunction::ForceValue:
+    case ScriptFunction::ForceActorValue:
         // Forces on another actor close the boost before.
         if (std::optional<BoostRecord> closed = boosts_.OnForce(e, cast_))
             RecordBoost(std::move(*closed));
@@ -223,9 +172,11 @@ void RunAnalyzer::OnCall(const Event& e) {
     case ScriptFunction::Notification:
         OnNotification(e);
         break;
-    case ScriptFunction::Position:
+    case ScriptFunction::GetPositionX:
+    case ScriptFunction::GetPositionY:
+    case ScriptFunction::GetPositionZ:
     case ScriptFunction::GetForm:
-    case ScriptFunction::Other:
+    case ScriptFunction::Unknown:
         break;
     }
 }

@@ -5,12 +5,14 @@
 #pragma once
 
 #include "sim/events/RunFacts.h"
+#include "sim/events/ScriptFunction.h"
 #include "sim/events/Values.h"
 
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace sim {
 
@@ -52,13 +54,18 @@ struct Event {
     EventKind kind = EventKind::Call;
     uint64_t pass = 0; // passes completed before this event (a pass ends with WaitMs(0))
     double timeMs = 0;
-    std::string className;                  // Call
-    std::string functionName;               // Call
+    // Call: the function, and the names the plugin called it by. The names are the
+    // world's (the function table's, or kept by the world for a name it does not
+    // know), so they stay good as long as the world does.
+    ScriptFunction function = ScriptFunction::Unknown;
+    std::string_view className, functionName;
     int count = 0;                          // Call: cells used
     std::array<uint32_t, MaxCells> cells{}; // Call: the first `count` cells as sent
-    std::string text; // Call: a host-string argument's text; Debug, Note, Error, MessageBox text
-    std::string
-        detail; // MessageBox caption; Call: name of the actor the call was about; Note topic
+    std::string_view actorName;             // Call: the actor it was about (the world's name)
+    // Call: a host-string argument's text; Debug, Note, Error, MessageBox, StringCreate and
+    // StringFree: their text. Empty (nothing allocated) for the other events.
+    std::string text;
+    std::string detail;  // MessageBox caption; Note topic
     uint32_t handle = 0; // StringCreate/StringFree handle; Register module; Wait milliseconds;
                          // ActorMoves/HealthChanges the actor
     uint32_t result = 0; // Call: result cell as returned; Note: its value

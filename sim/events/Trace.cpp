@@ -1,170 +1,179 @@
 #include "sim/events/Trace.h"
 
-#include <nlohmann/json.hpp>
+#include "sim/events/JsonText.h"
 
-#include <algorithm>
-#include <map>
+#include <cstring>
 
 namespace sim {
 
-std::string EventKindName(EventKind kind) {
-    switch (kind) {
-    case EventKind::Call:
-        return "call";
-    case EventKind::StringCreate:
-        return "string-create";
-    case EventKind::StringFree:
-        return "string-free";
-    case EventKind::Wait:
-        return "wait";
-    case EventKind::Register:
-        return "register";
-    case EventKind::Debug:
-        return "debug";
-    case EventKind::MessageBox:
-        return "message-box";
-    case EventKind::Note:
-        return "note";
-    case EventKind::Error:
-        return "error";
-    case EventKind::RunBegins:
-        return "run-begins";
-    case EventKind::ActorEnters:
-        return "actor-enters";
-    case EventKind::ActorMoves:
-        return "actor-moves";
-    case EventKind::HealthChanges:
-        return "health-changes";
-    }
-    return "unknown";
-}
-
 namespace {
 
-nlohmann::ordered_json BuildJson(const Event& event) {
-    nlohmann::ordered_json j;
-    j["t"] = event.timeMs;
-    j["pass"] = event.pass;
-    j["kind"] = EventKindName(event.kind);
-    switch (event.kind) {
-    case EventKind::Call: {
-        j["class"] = event.className;
-        j["function"] = event.functionName;
-        j["count"] = event.count;
-        auto cells = nlohmann::ordered_json::array();
-        for (int i = 0; i < event.count && i < MaxCells; ++i)
-            cells.push_back(event.cells[static_cast<size_t>(i)]);
-        j["cells"] = cells;
-        if (!event.text.empty())
-            j["text"] = event.text;
-        if (!event.detail.empty())
-            j["actor"] = event.detail;
-        if (event.hasResult)
-            j["result"] = event.result;
-        break;
-    }
-    case EventKind::StringCreate:
-    case EventKind::StringFree:
-        j["handle"] = event.handle;
-        j["text"] = event.text;
-        break;
-    case EventKind::Wait:
-        j["ms"] = event.handle;
-        break;
-    case EventKind::Register:
-        j["module"] = event.handle;
-        break;
-    case EventKind::MessageBox:
-        j["caption"] = event.detail;
-        j["text"] = event.text;
-        break;
-    case EventKind::Note:
-        j["text"] = event.text;
-        if (!event.detail.empty())
-            j["topic"] = event.detail;
-        if (event.hasResult)
-            j["value"] = static_cast<int32_t>(event.result);
-        break;
-    case EventKind::Debug:
-    case EventKind::Error:
-        j["text"] = event.text;
-        break;
-    case EventKind::RunBegins:
-    case EventKind::ActorEnters:
-    case EventKind::ActorMoves:
-    case EventKind::HealthChanges:
-        break;
-    }
-    return j;
+// By kind, in the order of EventKind.
+const char* const KindNames[] = {"call",          "string-create", "string-free",  "wait",
+                                 "register",      "debug",         "message-box",  "note",
+                                 "error",         "run-begins",    "actor-enters", "actor-moves",
+                                 "health-changes"};
+static_assert(sizeof KindNames / sizeof KindNames[0] ==
+                  static_cast<size_t>(EventKind::HealthChanges) + 1,
+              "a name for each kind");
+
+// Writes a text that needs no escapes (the keys): its length is known here, so the
+// copy is a few moves rather than a call into the C runtime.
+template <size_t N> char* Put(char* out, const char (&text)[N]) {
+    std::memcpy(out, text, N - 1);
+    return out + N - 1;
 }
 
-// Calls, nearly all of the trace, reuse one object per shape: the same keys in the same
-// order, only the values change. Building the object anew costs twice the writing.
-struct CallShapes {
-    std::map<unsigned, nlohmann::ordered_json> byShape;
-    nlohmann::ordered_json& For(const Event& event) {
-        const unsigned shape = static_cast<unsigned>(std::clamp(event.count, 0, MaxCells)) |
-                               (event.text.empty() ? 0u : 16u) | (event.detail.empty() ? 0u : 32u) |
-                               (event.hasResult ? 64u : 0u);
-        auto it = byShape.find(shape);
-        if (it == byShape.end())
-            it = byShape.emplace(shape, BuildJson(event)).first;
-        return it->second;
+char* PutKind(char* out, EventKind kind) {
+    out = Put(out, ",\"kind\":\"");
+    for (const char* name = KindNames[static_cast<size_t>(kind)]; *name != '\0';)
+        *out++ = *name++;
+    *out++ = '"';
+    return out;
+}
+
+char* WriteCall(const Event& e, char* out) {
+    out = WriteJsonString(Put(out, ",\"class\":"), e.className);
+    out = WriteJsonString(Put(out, ",\"function\":"), e.functionName);
+    out = WriteJsonNumber(Put(out, ",\"count\":"), int64_t{e.count});
+    out = Put(out, ",\"cells\":[");
+    for (int i = 0; i < e.count && i < MaxCells; ++i) {
+        if (i > 0)
+            *out++ = ',';
+        out = WriteJsonNumber(out, uint64_t{e.cells[static_cast<size_t>(i)]});
     }
-};
+    *out++ = ']';
+    if (!e.text.empty())
+        out = WriteJsonString(Put(out, ",\"text\":"), e.text);
+    if (!e.actorName.empty())
+        out = WriteJsonString(Put(out, ",\"actor\":"), e.actorName);
+    if (e.hasResult)
+        out = WriteJsonNumber(Put(out, ",\"result\":"), uint64_t{e.result});
+    return out;
+}
+
+// What follows the kind, in the order the trace has always had it.
+char* WriteFields(const Event& e, char* out) {
+    switch (e.kind) {
+    case EventKind::Call:
+        return WriteCall(e, out);
+    case EventKind::StringCreate:
+    case EventKind::StringFree:
+        out = WriteJsonNumber(Put(out, ",\"handle\":"), uint64_t{e.handle});
+        return WriteJsonString(Put(out, ",\"text\":"), e.text);
+    case EventKind::Wait:
+        return WriteJsonNumber(Put(out, ",\"ms\":"), uint64_t{e.handle});
+    case EventKind::Register:
+        return WriteJsonNumber(Put(out, ",\"module\":"), uint64_t{e.handle});
+    case EventKind::MessageBox:
+        out = WriteJsonString(Put(out, ",\"caption\":"), e.detail);
+        return WriteJsonString(Put(out, ",\"text\":"), e.text);
+    case EventKind::Note:
+        out = WriteJsonString(Put(out, ",\"text\":"), e.text);
+        if (!e.detail.empty())
+            out = WriteJsonString(Put(out, ",\"topic\":"), e.detail);
+        if (e.hasResult)
+            out = WriteJsonNumber(Put(out, ",\"value\":"), int64_t{static_cast<int32_t>(e.result)});
+        return out;
+    case EventKind::Debug:
+    case EventKind::Error:
+        return WriteJsonString(Put(out, ",\"text\":"), e.text);
+    default:
+        return out;
+    }
+}
 
 } // namespace
 
+std::string EventKindName(EventKind kind) {
+    return KindNames[static_cast<size_t>(kind)];
+}
+
+size_t TraceLineWriter::Room(const Event& e) {
+    // The keys, the kind and the numbers (eight cells at most) take less than this.
+    constexpr size_t Fixed = 400;
+    return Fixed + JsonStringRoom(e.className.size()) + JsonStringRoom(e.functionName.size()) +
+           JsonStringRoom(e.actorName.size()) + JsonStringRoom(e.text.size()) +
+           JsonStringRoom(e.detail.size());
+}
+
+char* TraceLineWriter::WriteTime(double timeMs, char* out) {
+    uint64_t bits;
+    std::memcpy(&bits, &timeMs, sizeof bits);
+    if (bits != timeBits_) {
+        timeBits_ = bits;
+        timeLength_ = static_cast<size_t>(WriteJsonNumber(time_, timeMs) - time_);
+    }
+    // All of time_, a copy of known size, is cheaper than its length: the line has the room.
+    std::memcpy(out, time_, sizeof time_);
+    return out + timeLength_;
+}
+
+char* TraceLineWriter::Write(const Event& e, char* out) {
+    if (!IsTraced(e.kind))
+        return out;
+    out = WriteTime(e.timeMs, Put(out, "{\"t\":"));
+    out = WriteJsonNumber(Put(out, ",\"pass\":"), e.pass);
+    out = WriteFields(e, PutKind(out, e.kind));
+    return Put(out, "}\n");
+}
+
 std::string EventToJson(const Event& event) {
-    if (event.kind != EventKind::Call)
-        return BuildJson(event).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    thread_local CallShapes shapes;
-    nlohmann::ordered_json& j = shapes.For(event);
-    j["t"] = event.timeMs;
-    j["pass"] = event.pass;
-    j["class"] = event.className;
-    j["function"] = event.functionName;
-    j["count"] = event.count;
-    auto& cells = j["cells"];
-    for (int i = 0; i < event.count && i < MaxCells; ++i)
-        cells[static_cast<size_t>(i)] = event.cells[static_cast<size_t>(i)];
-    if (!event.text.empty())
-        j["text"] = event.text;
-    if (!event.detail.empty())
-        j["actor"] = event.detail;
-    if (event.hasResult)
-        j["result"] = event.result;
-    // Invalid UTF-8 from the plugin is replaced rather than ending the run.
-    return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    std::string line(TraceLineWriter::Room(event), '\0');
+    const char* end = TraceLineWriter().Write(event, &line[0]);
+    line.resize(static_cast<size_t>(end - line.data()));
+    if (!line.empty())
+        line.pop_back();
+    return line;
 }
 
 void WriteTrace(const std::vector<Event>& events, std::ostream& out) {
-    for (const Event& event : events)
-        if (IsTraced(event.kind))
-            out << EventToJson(event) << '\n';
+    TraceLineWriter lines;
+    std::vector<char> text;
+    for (const Event& event : events) {
+        text.resize(TraceLineWriter::Room(event));
+        const char* end = lines.Write(event, text.data());
+        out.write(text.data(), end - text.data());
+    }
 }
 
 bool TraceFile::Open(const std::string& path) {
-    // Written in large blocks: a run writes hundreds of thousands of lines.
+    Close();
+    file_ = std::fopen(path.c_str(), "wb");
+    if (file_ == nullptr)
+        return false;
+    // The block goes to the file in one write: the C runtime's own buffer would only copy it.
+    std::setvbuf(file_, nullptr, _IONBF, 0);
     buffer_.resize(1 << 20);
-    out_.rdbuf()->pubsetbuf(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
-    out_.open(path, std::ios::binary | std::ios::trunc);
-    return static_cast<bool>(out_);
+    used_ = 0;
+    return true;
 }
 
-void TraceFile::Write(const Event& event) {
-    if (out_.is_open() && IsTraced(event.kind))
-        out_ << EventToJson(event) << '\n';
+void TraceFile::WriteLine(const Event& event) {
+    const size_t room = TraceLineWriter::Room(event);
+    if (used_ + room > buffer_.size()) {
+        Flush();
+        if (room > buffer_.size())
+            buffer_.resize(room);
+    }
+    used_ = static_cast<size_t>(lines_.Write(event, buffer_.data() + used_) - buffer_.data());
 }
 
 void TraceFile::Flush() {
-    if (out_.is_open())
-        out_.flush();
+    if (file_ == nullptr)
+        return;
+    if (used_ > 0)
+        std::fwrite(buffer_.data(), 1, used_, file_);
+    used_ = 0;
+    std::fflush(file_);
 }
 
 void TraceFile::Close() {
-    if (out_.is_open())
-        out_.close();
+    if (file_ == nullptr)
+        return;
+    Flush();
+    std::fclose(file_);
+    file_ = nullptr;
 }
 
 } // namespace sim

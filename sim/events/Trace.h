@@ -4,7 +4,9 @@
 
 #include "sim/events/Event.h"
 
-#include <fstream>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -12,23 +14,50 @@
 namespace sim {
 
 std::string EventKindName(EventKind kind);
+
+// Writes trace lines. Most lines of a run share their time with the line before, so
+// the time's digits are kept from one line to the next.
+class TraceLineWriter {
+  public:
+    // The most that the event's line can take.
+    static size_t Room(const Event& event);
+    // Writes the event's line with its line end at `out`, which has Room(event) bytes,
+    // and returns its end; nothing for an event not traced.
+    char* Write(const Event& event, char* out);
+
+  private:
+    char* WriteTime(double timeMs, char* out);
+
+    uint64_t timeBits_ = 0;
+    char time_[32] = "0.0";
+    size_t timeLength_ = 3;
+};
+
 // The event's trace line, without the line end.
 std::string EventToJson(const Event& event);
 // Writes the traced events of the list.
 void WriteTrace(const std::vector<Event>& events, std::ostream& out);
 
-// The trace file of a run, written as the events come.
+// The trace file of a run, written as the events come, in large blocks.
 class TraceFile {
   public:
+    ~TraceFile() { Close(); }
     bool Open(const std::string& path);
-    bool IsOpen() const { return out_.is_open(); }
-    void Write(const Event& event);
+    bool IsOpen() const { return file_ != nullptr; }
+    void Write(const Event& event) {
+        if (file_ != nullptr && IsTraced(event.kind))
+            WriteLine(event);
+    }
     void Flush();
     void Close();
 
   private:
+    void WriteLine(const Event& event);
+
+    std::FILE* file_ = nullptr;
     std::vector<char> buffer_;
-    std::ofstream out_;
+    size_t used_ = 0;
+    TraceLineWriter lines_;
 };
 
 } // namespace sim

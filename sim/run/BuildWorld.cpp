@@ -104,13 +104,15 @@ WorldFacts BuildWorld(const Scenario& scenario, World& world, const WorldOptions
                    : world.AddActor(entry.name, entry.formId, entry.path.front().position);
         SetSkills(actor, entry.skills);
         actor.health = HealthAt(entry, 0);
-        auto f = FactsOf(actor, player ? ActorFacts::Role::Player : ActorFacts::Role::Named,
-                         entry.skills);
-        f->scenarioLine = entry.line;
-        f->path = entry.path;
-        f->healthCurve = entry.health;
-        f->healthLinear = entry.healthLinear;
-        facts.cast.push_back(std::move(f));
+        if (options.actorFacts) {
+            auto f = FactsOf(actor, player ? ActorFacts::Role::Player : ActorFacts::Role::Named,
+                             entry.skills);
+            f->scenarioLine = entry.line;
+            f->path = entry.path;
+            f->healthCurve = entry.health;
+            f->healthLinear = entry.healthLinear;
+            facts.cast.push_back(std::move(f));
+        }
         const size_t index = world.Actors().size() - 1;
         if (entry.path.size() > 1)
             moving->push_back({index, &entry});
@@ -127,7 +129,8 @@ WorldFacts BuildWorld(const Scenario& scenario, World& world, const WorldOptions
                                              crowd.firstFormId + i, positions[i]);
             SetSkills(actor, crowd.skills);
             actor.health = CrowdHealth(crowd, i);
-            facts.cast.push_back(FactsOf(actor, ActorFacts::Role::Crowd, crowd.skills));
+            if (options.actorFacts)
+                facts.cast.push_back(FactsOf(actor, ActorFacts::Role::Crowd, crowd.skills));
         }
     }
     if (options.spatialIndex)

@@ -17,6 +17,9 @@ namespace sim {
 struct WorldOptions {
     bool spatialIndex = true;
     bool checkSpatialIndex = false;
+    // The facts of each actor, for the consumers that read them (the account): without,
+    // WorldFacts::cast stays empty and a large world costs only what the world holds.
+    bool actorFacts = true;
     std::string iniPath; // the settings file beside the plugin
     // Called after each hand edit of the settings file, with what was done.
     std::function<void(World&, const std::string& what)> onSettingsEdited;

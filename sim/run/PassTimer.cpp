@@ -34,9 +34,9 @@ void PassTimer::Start() {
 void PassTimer::OnEvent(const Event& event) {
     if (event.kind != EventKind::Call)
         return;
-    if (event.functionName == "IsInCombat" && (event.result & 0xFF) != 0)
+    if (event.function == ScriptFunction::IsInCombat && (event.result & 0xFF) != 0)
         passInCombat_ = true;
-    else if (event.functionName == "FindClosestActor")
+    else if (event.function == ScriptFunction::FindClosestActor)
         passSwept_ = true;
 }
 
@@ -64,7 +64,8 @@ void PassTimer::BeginPass(double simulatedSeconds, bool pace) {
     passWallStart_ = WallSeconds();
 }
 
-std::string PassTimer::BenchLine(uint64_t passes, double simulated, uint64_t actors, bool grid) {
+std::string PassTimer::BenchLine(uint64_t passes, double simulated, uint64_t actors, bool grid,
+                                 uint64_t privateBytes) {
     const double wall = WallSeconds() - wallStart_ - sleptSeconds_;
     char line[640];
     std::snprintf(
@@ -73,12 +74,13 @@ std::string PassTimer::BenchLine(uint64_t passes, double simulated, uint64_t act
         "\"simulated_per_wall\":%.2f,\"us_per_pass\":%.2f,\"in_combat_passes\":%llu,"
         "\"us_per_in_combat_pass\":%.2f,\"sweeping_passes\":%llu,\"us_per_sweeping_pass\":%.2f,"
         "\"quiet_passes\":%llu,\"us_per_quiet_pass\":%.2f,\"actors\":%llu,\"grid\":%s,"
-        "\"median\":true}}",
+        "\"private_bytes\":%llu,\"median\":true}}",
         static_cast<unsigned long long>(passes), simulated, wall, wall > 0 ? simulated / wall : 0.0,
         all_.MedianUs(), static_cast<unsigned long long>(combat_.passes), combat_.MedianUs(),
         static_cast<unsigned long long>(sweeping_.passes), sweeping_.MedianUs(),
         static_cast<unsigned long long>(quiet_.passes), quiet_.MedianUs(),
-        static_cast<unsigned long long>(actors), grid ? "true" : "false");
+        static_cast<unsigned long long>(actors), grid ? "true" : "false",
+        static_cast<unsigned long long>(privateBytes));
     return line;
 }
 

@@ -22,8 +22,10 @@ class PassTimer {
     // The next pass begins, at `simulatedSeconds`; with `pace`, once the wall clock has
     // caught up with the simulated one.
     void BeginPass(double simulatedSeconds, bool pace);
-    // The run's timings as one JSON line (without the line end).
-    std::string BenchLine(uint64_t passes, double simulatedSeconds, uint64_t actors, bool grid);
+    // The run's timings as one JSON line (without the line end), with the world's size and
+    // the process's private bytes at the end.
+    std::string BenchLine(uint64_t passes, double simulatedSeconds, uint64_t actors, bool grid,
+                          uint64_t privateBytes);
 
   private:
     struct Times {

@@ -4,6 +4,7 @@
 #include "sim/input/Echo.h"
 #include "sim/report/Report.h"
 #include "sim/run/BuildWorld.h"
+#include "sim/run/ProcessMemory.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -79,6 +80,7 @@ bool Run::StartScenario() {
     WorldOptions worldOptions;
     worldOptions.spatialIndex = !options_.linearScan;
     worldOptions.checkSpatialIndex = options_.checkIndex;
+    worldOptions.actorFacts = options_.report; // only the account reads them
     worldOptions.iniPath = folder_.iniPath;
     worldOptions.onSettingsEdited = [this](World& w, const std::string& what) {
         w.RecordNote(NoteTopic::Edit, what, ReadSettingsInt(folder_.iniPath, "state"));
@@ -115,7 +117,7 @@ void Run::Announce(const WorldFacts& facts) {
 
 void Run::OnEvent(const Event& event) {
     timer_.OnEvent(event);
-    if (event.kind == EventKind::Call && event.functionName == "Notification")
+    if (event.kind == EventKind::Call && event.function == ScriptFunction::Notification)
         stateMayHaveChanged_ = true;
     if (analyzer_)
         analyzer_->OnEvent(event);
@@ -211,10 +213,11 @@ bool Run::Finish() {
                     static_cast<unsigned long long>(world.ErrorCount()));
     // Timings are a scenario's; the plain end-to-end world has none worth printing.
     if (options_.bench && scenario_)
-        std::printf("%s\n", timer_
-                                .BenchLine(world.passes, world.nowMs / 1000.0,
-                                           world.Actors().size(), world.SpatialIndexEnabled())
-                                .c_str());
+        std::printf("%s\n",
+                    timer_
+                        .BenchLine(world.passes, world.nowMs / 1000.0, world.Actors().size(),
+                                   world.SpatialIndexEnabled(), ProcessPrivateBytes())
+                        .c_str());
     std::fflush(stdout);
     return world.ErrorCount() == 0;
 }

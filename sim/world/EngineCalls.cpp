@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <string>
-#include <unordered_map>
 
 namespace sim {
 
@@ -12,32 +11,35 @@ namespace sim {
 class EngineCall {
   public:
     EngineCall(World& world, Event& call, int argCount, uint32_t* args, uint32_t* result)
-        : world(world), call(call), name(call.className + "." + call.functionName),
-          argCount(argCount), args(args), result_(result) {}
+        : world(world), call(call), argCount(argCount), args(args), result_(result) {}
 
+    // "Class.Function", for the texts of problems.
+    std::string Name() const {
+        return std::string(call.className) + "." + std::string(call.functionName);
+    }
     // The call must use `count` cells.
     bool Expect(int count) {
-        if (argCount != count)
-            Problem(name + " takes " + std::to_string(count) + " cells, got " +
-                    std::to_string(argCount));
-        return argCount == count;
+        if (argCount == count)
+            return true;
+        Refuse(" takes " + std::to_string(count) + " cells, got " + std::to_string(argCount));
+        return false;
     }
     // The actor of the first cell; the call is then about it.
     SimActor* Receiver() {
         SimActor* actor = world.FindByHandle(args[0]);
-        if (actor == nullptr)
-            Problem(name + " on an unknown receiver " + std::to_string(args[0]));
+        if (actor != nullptr)
+            call.actorName = actor->name;
         else
-            call.detail = actor->name;
+            Refuse(" on an unknown receiver " + std::to_string(args[0]));
         return actor;
     }
     // The live host string whose handle the second cell points at.
     const std::string* Text() {
         const std::string* t = world.ArgText(args[1]);
-        if (t == nullptr)
-            Problem(name + " given no live host string");
-        else
+        if (t != nullptr)
             call.text = *t;
+        else
+            Refuse(" given no live host string");
         return t;
     }
     void Give(uint32_t value) {
@@ -53,10 +55,12 @@ class EngineCall {
         if (problem.empty())
             problem = text;
     }
+    // A problem of this call: "Class.Function" and what is wrong. Out of line, so that
+    // the answers without a problem stay short.
+    [[gnu::noinline, gnu::cold]] void Refuse(const std::string& what) { Problem(Name() + what); }
 
     World& world;
     Event& call;
-    const std::string name;
     const int argCount;
     uint32_t* const args;
     std::string problem;
@@ -90,10 +94,10 @@ void GetPosition(EngineCall& c) {
     if (!c.Expect(1))
         return;
     if (SimActor* actor = c.Receiver()) {
-        const char axis = c.call.functionName.back();
-        c.GiveFloat(axis == 'X'   ? actor->position.x
-                    : axis == 'Y' ? actor->position.y
-                                  : actor->position.z);
+        const ScriptFunction axis = c.call.function;
+        c.GiveFloat(axis == ScriptFunction::GetPositionX   ? actor->position.x
+                    : axis == ScriptFunction::GetPositionY ? actor->position.y
+                                                           : actor->position.z);
     }
 }
 
@@ -115,8 +119,9 @@ void FindClosestActor(EngineCall& c) {
 void GetForm(EngineCall& c) {
     if (!c.Expect(2))
         return;
-    SimActor* actor = c.world.FindByFormId(c.args[1]);
-    c.Give(c.args[1] != 0 && actor != nullptr ? actor->handle : 0);
+    // Most of a sweep's look-ups are of empty roster cells: form id 0, which names nobody.
+    const SimActor* actor = c.args[1] != 0 ? c.world.FindByFormId(c.args[1]) : nullptr;
+    c.Give(actor != nullptr ? actor->handle : 0);
 }
 
 void GetFormID(EngineCall& c) {
@@ -134,7 +139,7 @@ void GetActorValue(EngineCall& c) {
     if (actor == nullptr || t == nullptr)
         return;
     const std::string key = ToLower(*t);
-    if (c.call.functionName == "GetActorValuePercentage")
+    if (c.call.function == ScriptFunction::GetActorValuePercentage)
         c.GiveFloat(key == "health" ? c.ReadHealth(*actor) : 1.0f);
     else
         c.GiveFloat(actor->values[key]);
@@ -154,22 +159,58 @@ void Notification(EngineCall& c) {
         c.Text();
 }
 
-// The script functions the game takes, by "Class.Function".
-const std::unordered_map<std::string, void (*)(EngineCall&)> ScriptFunctions = {
-    {"Game.GetPlayer", GetPlayer},
-    {"Actor.IsInCombat", IsInCombat},
-    {"Utility.GetCurrentRealTime", GetCurrentRealTime},
-    {"ObjectReference.GetPositionX", GetPosition},
-    {"ObjectReference.GetPositionY", GetPosition},
-    {"ObjectReference.GetPositionZ", GetPosition},
-    {"Game.FindClosestActor", FindClosestActor},
-    {"Game.GetForm", GetForm},
-    {"Form.GetFormID", GetFormID},
-    {"Actor.GetActorValue", GetActorValue},
-    {"Actor.GetActorValuePercentage", GetActorValue},
-    {"Actor.ForceActorValue", ForceActorValue},
-    {"Debug.Notification", Notification},
+// The handler of each script function, by id.
+using Handler = void (*)(EngineCall&);
+constexpr Handler Handlers[ScriptFunctionCount] = {
+    nullptr,            // Unknown
+    GetPlayer,          // Game.GetPlayer
+    IsInCombat,         // Actor.IsInCombat
+    GetCurrentRealTime, // Utility.GetCurrentRealTime
+    GetPosition,        // ObjectReference.GetPositionX
+    GetPosition,        // ObjectReference.GetPositionY
+    GetPosition,        // ObjectReference.GetPositionZ
+    FindClosestActor,   // Game.FindClosestActor
+    GetForm,            // Game.GetForm
+    GetFormID,          // Form.GetFormID
+    GetActorValue,      // Actor.GetActorValue
+    GetActorValue,      // Actor.GetActorValuePercentage
+    ForceActorValue,    // Actor.ForceActorValue
+    Notification,       // Debug.Notification
 };
+
+// The first `count` cells, one by one: a loop would become a call of the C runtime's
+// memmove, which costs more than the copy of a few cells.
+void CopyCells(std::array<uint32_t, MaxCells>& to, const uint32_t* from, int count) {
+    static_assert(MaxCells == 8, "a case for each count");
+    switch (count) {
+    case 8:
+        to[7] = from[7];
+        [[fallthrough]];
+    case 7:
+        to[6] = from[6];
+        [[fallthrough]];
+    case 6:
+        to[5] = from[5];
+        [[fallthrough]];
+    case 5:
+        to[4] = from[4];
+        [[fallthrough]];
+    case 4:
+        to[3] = from[3];
+        [[fallthrough]];
+    case 3:
+        to[2] = from[2];
+        [[fallthrough]];
+    case 2:
+        to[1] = from[1];
+        [[fallthrough]];
+    case 1:
+        to[0] = from[0];
+        [[fallthrough]];
+    default:
+        break;
+    }
+}
 
 } // namespace
 
@@ -185,7 +226,7 @@ const std::string* World::ArgText(uint32_t cellAddress) {
 float World::ReadHealth(SimActor& actor) {
     if (!actor.healthReads.empty()) {
         const float value = actor.healthReads.front();
-        actor.healthReads.pop_front();
+        actor.healthReads.erase(actor.healthReads.begin());
         return value;
     }
     return actor.health;
@@ -203,24 +244,24 @@ float World::RealTime() {
 void World::Nativecall(const char* className, const char* functionName, int argCount,
                        uint32_t* args, uint32_t* result) {
     ++callCount_;
+    const CallName& name = callNames_.Find(className, functionName);
     Event call;
     call.kind = EventKind::Call;
-    call.className = className ? className : "";
-    call.functionName = functionName ? functionName : "";
+    call.function = name.function;
+    call.className = name.className;
+    call.functionName = name.functionName;
     call.count = argCount;
-    const int kept = std::clamp(argCount, 0, MaxCells);
-    for (int i = 0; i < kept; ++i)
-        call.cells[static_cast<size_t>(i)] = args[i];
+    CopyCells(call.cells, args, std::clamp(argCount, 0, MaxCells));
 
     EngineCall answer(*this, call, argCount, args, result);
-    auto function = ScriptFunctions.find(answer.name);
-    if (function != ScriptFunctions.end())
-        function->second(answer);
+    if (const Handler handler = Handlers[static_cast<int>(name.function)])
+        handler(answer);
     else
-        answer.Problem("no script function " + answer.name);
-    Record(call);
-    if (!answer.problem.empty())
-        Error(answer.problem);
+        answer.Problem("no script function " + answer.Name());
+    std::string problem = std::move(answer.problem);
+    Record(std::move(call));
+    if (!problem.empty())
+        Error(problem);
 }
 
 } // namespace sim

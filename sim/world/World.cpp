@@ -19,41 +19,55 @@ SimActor& World::AddActor(const std::string& name, uint32_t formId, Vec3 positio
     SimActor actor;
     actor.name = name;
     actor.formId = formId;
-    actor.handle = nextHandle_;
-    nextHandle_ += 0x10;
-    actor.position = position;
     const uint32_t index = static_cast<uint32_t>(actors_.size());
-    byHandle_[actor.handle] = index;
+    actor.handle = FirstHandle + index * HandleStep;
+    actor.position = position;
     byFormId_[formId] = index;
+    ++formGeneration_;
     actors_.push_back(std::move(actor));
     if (grid_)
         grid_->Add(index, position);
     return actors_.back();
 }
 
+size_t World::IndexOf(uint32_t handle) const {
+    if (handle < FirstHandle || (handle - FirstHandle) % HandleStep != 0)
+        return actors_.size();
+    return (handle - FirstHandle) / HandleStep;
+}
+
 SimActor* World::FindByHandle(uint32_t handle) {
-    auto it = byHandle_.find(handle);
-    return it == byHandle_.end() ? nullptr : &actors_[it->second];
+    const size_t index = IndexOf(handle);
+    return index < actors_.size() ? &actors_[index] : nullptr;
+}
+
+size_t World::IndexOfForm(uint32_t formId) const {
+    RecentForm& recent = recentForms_[formId % recentForms_.size()];
+    if (recent.generation != formGeneration_ || recent.formId != formId) {
+        auto it = byFormId_.find(formId);
+        recent = {formId, it == byFormId_.end() ? actors_.size() : it->second, formGeneration_};
+    }
+    return recent.index;
 }
 
 SimActor* World::FindByFormId(uint32_t formId) {
-    auto it = byFormId_.find(formId);
-    return it == byFormId_.end() ? nullptr : &actors_[it->second];
+    const size_t index = IndexOfForm(formId);
+    return index < actors_.size() ? &actors_[index] : nullptr;
 }
 
 const SimActor* World::FindByHandle(uint32_t handle) const {
-    auto it = byHandle_.find(handle);
-    return it == byHandle_.end() ? nullptr : &actors_[it->second];
+    const size_t index = IndexOf(handle);
+    return index < actors_.size() ? &actors_[index] : nullptr;
 }
 
 const SimActor* World::FindByFormId(uint32_t formId) const {
-    auto it = byFormId_.find(formId);
-    return it == byFormId_.end() ? nullptr : &actors_[it->second];
+    const size_t index = IndexOfForm(formId);
+    return index < actors_.size() ? &actors_[index] : nullptr;
 }
 
 void World::MoveActor(SimActor& actor, Vec3 position) {
     if (grid_)
-        grid_->Move(static_cast<uint32_t>(byHandle_.at(actor.handle)), actor.position, position);
+        grid_->Move(static_cast<uint32_t>(IndexOf(actor.handle)), actor.position, position);
     const bool moved = position.x != actor.position.x || position.y != actor.position.y ||
                        position.z != actor.position.z;
     actor.position = position;
@@ -93,9 +107,10 @@ uint32_t World::FindClosestActor(float x, float y, float z, float radius) const 
 uint32_t World::FindClosestActorLinear(float x, float y, float z, float radius) const {
     uint32_t best = 0;
     double bestDistance = std::numeric_limits<double>::infinity();
+    const Reach reach(x, y, z, radius);
     for (const SimActor& actor : actors_) {
-        const double distance = Distance(actor.position, x, y, z);
-        if (distance <= radius && distance < bestDistance) {
+        double distance;
+        if (reach.Within(actor.position, distance) && distance < bestDistance) {
             best = actor.handle;
             bestDistance = distance;
         }
@@ -107,7 +122,7 @@ void World::At(double timeMs, std::function<void(World&)> action) {
     scheduled_.emplace(timeMs, std::move(action));
 }
 
-void World::Record(Event event) {
+void World::Record(Event&& event) {
     event.pass = passes;
     event.timeMs = nowMs;
     if (onEvent)

@@ -6,9 +6,11 @@
 #pragma once
 
 #include "sim/events/Event.h"
+#include "sim/world/CallNames.h"
 #include "sim/world/SimActor.h"
 #include "sim/world/SpatialGrid.h"
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -98,8 +100,9 @@ class World {
     void RecordNote(const std::string& topic, const std::string& text, int32_t value);
 
     // --- The record ------------------------------------------------------------
-    // Stamps the event with the pass and the clock, hands it to onEvent and keeps it.
-    void Record(Event event);
+    // Stamps the event with the pass and the clock, hands it to onEvent and keeps it
+    // (when recordEvents).
+    void Record(Event&& event);
     std::vector<Event> events;
     bool recordEvents = true;
     // Called with every event as it is recorded, also when events are not kept.
@@ -122,9 +125,25 @@ class World {
     float RealTime();
     void RunDue();
 
+    // Handles are handed out in steps from FirstHandle, in the order actors are added:
+    // an actor's handle is its place.
+    static constexpr uint32_t FirstHandle = 0x0A000000, HandleStep = 0x10;
+    size_t IndexOf(uint32_t handle) const;
+
+    size_t IndexOfForm(uint32_t formId) const; // actors_.size() for none
+
     std::deque<SimActor> actors_;
-    std::unordered_map<uint32_t, size_t> byHandle_;
-    std::unordered_map<uint32_t, size_t> byFormId_;
+    std::unordered_map<uint32_t, uint32_t> byFormId_;
+    // A sweep asks for the roster's few form ids at every sample, 49 a time: the last
+    // answer for each of 64 slots is kept, and all are forgotten when an actor is added.
+    struct RecentForm {
+        uint32_t formId = 0;
+        size_t index = 0;
+        uint64_t generation = 0;
+    };
+    mutable std::array<RecentForm, 64> recentForms_{};
+    uint64_t formGeneration_ = 1;
+    CallNames callNames_;
     std::map<uint32_t, std::string> liveStrings_;
     struct KeyPress {
         uint8_t key;
@@ -137,7 +156,6 @@ class World {
     std::vector<KeyPress> keyPresses_;
     std::optional<SpatialGrid> grid_;
     uint32_t nextString_ = 0x5100;
-    uint32_t nextHandle_ = 0x0A000000;
     std::multimap<double, std::function<void(World&)>> scheduled_;
     uint64_t errorCount_ = 0;
     uint64_t callCount_ = 0;

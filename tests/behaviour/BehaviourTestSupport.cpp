@@ -23,7 +23,7 @@ void ResetBehaviourState() {
 }
 
 std::string CallName(const sim::Event& event) {
-    return event.className + "." + event.functionName;
+    return std::string(event.className) + "." + std::string(event.functionName);
 }
 
 std::vector<const sim::Event*> CallsOf(const sim::World& world, const std::string& name) {

@@ -37,8 +37,87 @@ float Boosted(float skill, float health) {
     return v > 160.0f ? 160.0f : v;
 }
 
-// Everything the tests need from the trace, gathered in one pass over it (the trace of
-// the default scenario has some 700,000 lines).
+// One trace line, read with nlohmann-json's SAX parser: the fields the tests use,
+// without a document built for each of the trace's 700,000 lines (which cost most of
+// this test's time).
+struct Line {
+    std::string kind, function, text, actor;
+    double t = 0;
+    uint64_t pass = 0;
+    uint32_t handle = 0, result = 0;
+    std::vector<uint32_t> cells;
+};
+
+class LineReader : public nlohmann::json_sax<json> {
+  public:
+    explicit LineReader(Line& line) : line_(line) {}
+    bool null() override { return false; }
+    bool boolean(bool) override { return false; }
+    bool number_integer(number_integer_t v) override {
+        return v >= 0 && number_unsigned(static_cast<number_unsigned_t>(v));
+    }
+    bool number_unsigned(number_unsigned_t v) override {
+        const uint32_t v32 = static_cast<uint32_t>(v);
+        if (inCells_)
+            line_.cells.push_back(v32);
+        else if (key_ == "pass")
+            line_.pass = v;
+        else if (key_ == "handle")
+            line_.handle = v32;
+        else if (key_ == "result")
+            line_.result = v32;
+        else if (key_ == "t")
+            line_.t = double(v);
+        return true;
+    }
+    bool number_float(number_float_t v, const string_t&) override {
+        if (key_ == "t")
+            line_.t = v;
+        return true;
+    }
+    bool string(string_t& v) override {
+        if (key_ == "kind")
+            line_.kind = v;
+        else if (key_ == "function")
+            line_.function = v;
+        else if (key_ == "text")
+            line_.text = v;
+        else if (key_ == "actor")
+            line_.actor = v;
+        return true;
+    }
+    bool binary(binary_t&) override { return false; }
+    bool start_object(std::size_t) override {
+        line_.kind.clear();
+        line_.function.clear();
+        line_.text.clear();
+        line_.actor.clear();
+        line_.cells.clear();
+        line_.result = line_.handle = 0;
+        return depth_++ == 0;
+    }
+    bool key(string_t& k) override {
+        key_ = k;
+        return true;
+    }
+    bool end_object() override { return --depth_ == 0; }
+    bool start_array(std::size_t) override { return inCells_ = key_ == "cells"; }
+    bool end_array() override {
+        inCells_ = false;
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+        return false;
+    }
+
+  private:
+    Line& line_;
+    std::string key_;
+    bool inCells_ = false;
+    int depth_ = 0;
+};
+
+// Everything the tests need from the trace, gathered in one pass over it.
 struct PassCount {
     std::map<std::string, int> fn;
     int calls = 0, notPlayer = 0, toggles = 0;
@@ -55,6 +134,7 @@ struct TraceFacts {
     std::map<std::string, float> firstBefore;
     std::map<uint64_t, PassCount> passes;
     int stringsLiveAtAWait = 0, stringsFreedTwice = 0;
+    size_t lines = 0, unreadLines = 0;
 };
 
 TraceFacts Gather(const std::string& path) {
@@ -66,53 +146,66 @@ TraceFacts Gather(const std::string& path) {
     uint64_t pass = UINT64_MAX;
     uint32_t player = 0;
     std::set<uint32_t> live;
+    Line e;
+    LineReader reader(e);
+    std::string previous;
     for (std::string line; std::getline(in, line);) {
-        const json e = json::parse(line);
-        const std::string kind = e["kind"];
+        ++f.lines;
+        // Most lines repeat the one before to the byte (a pass's calls share their time, and
+        // the sweep's look-ups of empty roster cells are alike): the same text, the same line.
+        if (line != previous) {
+            if (!json::sax_parse(line, &reader)) {
+                ++f.unreadLines;
+                previous.clear();
+                continue;
+            }
+            previous.swap(line);
+        }
+        const std::string& kind = e.kind;
         if (kind == "debug")
-            lastDebug = e["text"];
+            lastDebug = e.text;
         else if (kind == "string-create")
-            live.insert(e["handle"].get<uint32_t>());
+            live.insert(e.handle);
         else if (kind == "string-free")
-            f.stringsFreedTwice += live.erase(e["handle"].get<uint32_t>()) == 1 ? 0 : 1;
+            f.stringsFreedTwice += live.erase(e.handle) == 1 ? 0 : 1;
         else if (kind == "wait")
             f.stringsLiveAtAWait += live.empty() ? 0 : 1;
         if (kind != "call")
             continue;
-        if (e["pass"] != pass) {
-            pass = e["pass"];
+        if (e.pass != pass) {
+            pass = e.pass;
             reads.clear();
         }
         PassCount& c = f.passes[pass];
-        const std::string fn = e["function"];
+        const std::string& fn = e.function;
         ++c.calls;
         ++c.fn[fn];
         if (fn == "GetPlayer")
-            player = e["result"];
-        else if (fn == "FindClosestActor" && e["result"] != player) {
+            player = e.result;
+        else if (fn == "FindClosestActor" && e.result != player) {
             ++c.notPlayer;
             // Nobody within the radius (0) matches the roster's empty cells: never listed.
-            if (e["result"] != 0)
-                c.found.insert(e["result"].get<uint32_t>());
+            if (e.result != 0)
+                c.found.insert(e.result);
         } else if (fn == "Notification") {
-            f.shown.push_back(e["text"]);
-            f.shownAt.push_back(e["t"]);
-            f.notificationsWithoutDebugFirst += lastDebug == e["text"] ? 0 : 1;
+            f.shown.push_back(e.text);
+            f.shownAt.push_back(e.t);
+            f.notificationsWithoutDebugFirst += lastDebug == e.text ? 0 : 1;
             lastDebug.clear();
-            if (e["text"] != "Be Careful!")
+            if (e.text != "Be Careful!")
                 ++c.toggles;
         } else if (fn == "GetActorValuePercentage")
-            health = AsFloat(e["result"]);
+            health = AsFloat(e.result);
         else if (fn == "GetActorValue")
-            reads[e["text"]] = AsFloat(e["result"]);
+            reads[e.text] = AsFloat(e.result);
         else if (fn == "ForceActorValue") {
-            f.forcedActors.insert(e["actor"].get<std::string>());
-            const std::string skill = e["text"];
+            f.forcedActors.insert(e.actor);
+            const std::string& skill = e.text;
             if (!reads.count(skill)) {
                 ++f.forcesWithoutRead;
                 continue;
             }
-            f.forcesAgainstRule += AsFloat(e["cells"][2]) == Boosted(reads[skill], health) ? 0 : 1;
+            f.forcesAgainstRule += AsFloat(e.cells.at(2)) == Boosted(reads[skill], health) ? 0 : 1;
             if (!f.firstBefore.count(skill))
                 f.firstBefore[skill] = reads[skill];
             if (f.forces++ % 11 == 0)
@@ -144,6 +237,8 @@ json* DefaultScenario::account = nullptr;
 
 TEST_F(DefaultScenario, RunsCleanly) {
     EXPECT_EQ(run->exitCode, 0u) << run->out << run->err;
+    EXPECT_GT(facts->lines, 500000u);
+    EXPECT_EQ(facts->unreadLines, 0u) << "trace lines that are not one JSON object";
     EXPECT_TRUE(Contains(run->out, "0 engine errors")) << run->out;
     EXPECT_EQ((*account)["engine_errors"], 0);
     EXPECT_FALSE((*account)["stray_settings_file"].get<bool>());
@@ -294,11 +389,25 @@ TEST_F(DefaultScenario, ReportHoldsTheMapAndTheTimelineAndNothingFromTheNetwork)
     EXPECT_FALSE(Contains(rest, "https:"));
 }
 
+// Whether the two files hold the same bytes, read block by block.
+bool SameBytes(const std::string& a, const std::string& b) {
+    std::ifstream x(a, std::ios::binary), y(b, std::ios::binary);
+    std::vector<char> bx(1 << 20), by(1 << 20);
+    while (x && y) {
+        x.read(bx.data(), static_cast<std::streamsize>(bx.size()));
+        y.read(by.data(), static_cast<std::streamsize>(by.size()));
+        if (x.gcount() != y.gcount() ||
+            !std::equal(bx.begin(), bx.begin() + x.gcount(), by.begin()))
+            return false;
+    }
+    return !x && !y && x.eof() && y.eof();
+}
+
 TEST_F(DefaultScenario, TheSameScenarioGivesTheSameTrace) {
     const std::string again = MakeTempDir("sim-again");
     const ProcessResult second = RunSim({Scenario("default"), "--out", again, "--no-report"});
     EXPECT_EQ(second.exitCode, 0u) << second.err;
-    EXPECT_TRUE(ReadFileBytes(RunDir + "\\trace.jsonl") == ReadFileBytes(again + "\\trace.jsonl"))
+    EXPECT_TRUE(SameBytes(RunDir + "\\trace.jsonl", again + "\\trace.jsonl"))
         << "two runs of one scenario left different traces";
     RemoveTree(again);
 }

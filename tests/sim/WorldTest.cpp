@@ -1,7 +1,9 @@
 // The simulated world, in-process: the spatial grid against the plain scan, key presses
 // against the passes that poll them, hand edits of the settings file.
-#include "sim/world/GameFolder.h"
 #include "sim/world/World.h"
+#include "sim/run/Crowd.h"
+#include "sim/world/GameFolder.h"
+#include "sim/world/SpatialGrid.h"
 #include "tests/support/TestPaths.h"
 
 #include <gtest/gtest.h>
@@ -76,6 +78,26 @@ TEST(SpatialGrid, TiesGoToTheActorAddedFirstAndOddPointsStillWork) {
     EXPECT_EQ(world.FindClosestActor(3.0e9f, 0, 0, 10),
               world.FindClosestActorLinear(3.0e9f, 0, 0, 10));
     EXPECT_EQ(world.FindClosestActor(0, 0, 0, -1), 0u);
+}
+
+TEST(SpatialGrid, AWideWorldsCellsSpreadOverTheBuckets) {
+    // The bench's large world: 100,000 actors over a disc of 200,000 units, in some 74,000
+    // cells. A hash of the row alone put them into 446 buckets, chains of 220.
+    sim::Crowd crowd;
+    crowd.count = 100000;
+    crowd.firstFormId = 0x100000;
+    crowd.radius = 200000;
+    crowd.seed = 3;
+    sim::SpatialGrid grid(900.0);
+    const std::vector<sim::Vec3> positions = sim::CrowdPositions(crowd);
+    for (uint32_t i = 0; i < positions.size(); ++i)
+        grid.Add(i, positions[i]);
+    const sim::SpatialGrid::Spread spread = grid.BucketSpread();
+    ASSERT_GT(spread.cells, 70000u);
+    // Filled at random, 1 - 1/e of the buckets would hold a cell at one cell a bucket.
+    EXPECT_GT(spread.bucketsUsed, spread.cells / 2)
+        << spread.cells << " cells in " << spread.bucketsUsed << " of " << spread.buckets;
+    EXPECT_LE(spread.longestChain, 10u);
 }
 
 // --- Key presses ---------------------------------------------------------------------------
