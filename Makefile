@@ -2,7 +2,11 @@
 BUILD   ?= build
 PRESET  ?= win32
 JOBS    ?= $(shell nproc)
+# Wineservers for the test suite: each answers its processes one request at a time, so
+# a parallel run shares out over several prefixes (scripts/wine-env.sh, wine-run.sh).
+WINE_SERVERS ?= $(shell n=$$(nproc); echo $$(( n < 4 ? n : 4 )))
 WINEENV  = xvfb-run -a scripts/wine-env.sh $(BUILD)/wineprefix
+TESTENV  = ZARVOK_WINE_SERVERS=$(WINE_SERVERS) $(WINEENV)
 
 .PHONY: all setup configure build test run bench dist compare symbolize clean
 
@@ -18,15 +22,16 @@ build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 test: build
-	$(WINEENV) ctest --preset $(PRESET) --test-dir $(BUILD) -j $(JOBS)
+	$(TESTENV) ctest --preset $(PRESET) --test-dir $(BUILD) -j $(JOBS)
 
 run: build
 	$(WINEENV) wine $(BUILD)/bin/zarvok-sim.exe sim/scenarios/default.toml --out $(BUILD)/run
 
 # Simulator benchmarks (scripts/bench.sh); REF=commit also builds that commit beside this
-# one and measures against it.
+# one and measures against it, the ctest part of make test too (scripts/bench-tests.sh).
 bench: build
 	$(WINEENV) bash scripts/bench.sh $(BUILD) $(REF)
+	$(if $(REF),$(TESTENV) scripts/bench-tests.sh $(BUILD) $(REF))
 
 dist: build
 	bash scripts/dist.sh $(BUILD)

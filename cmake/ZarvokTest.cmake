@@ -1,11 +1,11 @@
 # zarvok_add_test(NAME <name> SOURCES <files...> [LIBS <targets...>] [ARGS <args...>]
-#                 [DEPENDS <targets...>] [LABELS <labels...>] [SHARDS <names...>])
+#                 [DEPENDS <targets...>] [LABELS <labels...>] [SHARDS <names...> [WITH_REST]])
 # Builds one GoogleTest program, linked with the shared test main, and registers it
 # with ctest; ctest runs it under Wine through CMAKE_CROSSCOMPILING_EMULATOR. With
 # SHARDS, the program's cases named */<shard> are each a ctest test <name>_<shard>, which
-# ctest runs side by side.
+# ctest runs side by side; WITH_REST registers the program's other cases as <name>.
 function(zarvok_add_test)
-  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS;ARGS;DEPENDS;LABELS;SHARDS" ${ARGN})
+  cmake_parse_arguments(T "WITH_REST" "NAME" "SOURCES;LIBS;ARGS;DEPENDS;LABELS;SHARDS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE zarvok_test_main ${T_LIBS})
   if(T_DEPENDS)
@@ -18,6 +18,12 @@ function(zarvok_add_test)
       add_test(NAME ${T_NAME}_${shard} COMMAND ${T_NAME} --gtest_filter=*/${shard} ${T_ARGS})
       list(APPEND tests ${T_NAME}_${shard})
     endforeach()
+    if(T_WITH_REST)
+      list(TRANSFORM T_SHARDS PREPEND "*/" OUTPUT_VARIABLE sharded)
+      list(JOIN sharded ":" sharded)
+      add_test(NAME ${T_NAME} COMMAND ${T_NAME} --gtest_filter=-${sharded} ${T_ARGS})
+      list(APPEND tests ${T_NAME})
+    endif()
   else()
     add_test(NAME ${T_NAME} COMMAND ${T_NAME} ${T_ARGS})
   endif()

@@ -2,35 +2,60 @@
 # Runs a command with a ready 32-bit Wine prefix and a persistent wineserver,
 # so that every Windows program it starts pays no Wine start-up of its own.
 #   scripts/wine-env.sh PREFIX_DIR command [args...]
+# With ZARVOK_WINE_SERVERS=K (K > 1), K prefixes are made ready, PREFIX_DIR and
+# PREFIX_DIR.2 .. PREFIX_DIR.K, each with a wineserver of its own, and their list is
+# handed on in ZARVOK_WINE_PREFIXES: scripts/wine-run.sh, the emulator ctest runs the
+# tests through, spreads the programs over them. A wineserver answers its prefix's
+# processes one request at a time, so a test suite run in parallel waits on one.
 set -uo pipefail
 
-prefix=$1
+first=$1
 shift
-mkdir -p "$prefix"
-prefix=$(cd "$prefix" && pwd)
-if [ "$(stat -c %u "$prefix")" != "$(id -u)" ]; then
-  echo "wine-env: $prefix is not owned by $(id -un); refusing to use it as a Wine prefix" >&2
-  exit 1
-fi
+servers=${ZARVOK_WINE_SERVERS:-1}
+prefixes=()
+for ((i = 1; i <= servers; i++)); do
+  p=$first
+  [ "$i" -gt 1 ] && p=$first.$i
+  mkdir -p "$p"
+  p=$(cd "$p" && pwd)
+  if [ "$(stat -c %u "$p")" != "$(id -u)" ]; then
+    echo "wine-env: $p is not owned by $(id -un); refusing to use it as a Wine prefix" >&2
+    exit 1
+  fi
+  prefixes+=("$p")
+done
 
-export WINEPREFIX=$prefix
 export WINEARCH=win32
 export WINEDEBUG=-all
-# No Mono or Gecko installer prompts while the prefix is made.
+# No Mono or Gecko installer prompts while a prefix is made.
 export WINEDLLOVERRIDES="mscoree,mshtml="
 
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  # Made once, alone: parallel first use of a fresh prefix fails at random.
-  wineboot --init </dev/null >/dev/null 2>&1
-  wineserver -w
-fi
+# Each prefix made once, alone in it: parallel first use of one fresh prefix fails at
+# random. Different prefixes are made side by side.
+for p in "${prefixes[@]}"; do
+  if [ ! -f "$p/system.reg" ]; then
+    (WINEPREFIX=$p wineboot --init </dev/null >/dev/null 2>&1 && WINEPREFIX=$p wineserver -w) &
+  fi
+done
+wait
 
-wineserver -p </dev/null >/dev/null 2>&1 &
-wine wineboot </dev/null >/dev/null 2>&1
+for p in "${prefixes[@]}"; do
+  (WINEPREFIX=$p wineserver -p </dev/null >/dev/null 2>&1 &
+    WINEPREFIX=$p wine wineboot </dev/null >/dev/null 2>&1) &
+done
+wait
+
+export WINEPREFIX=${prefixes[0]}
+if [ "$servers" -gt 1 ]; then
+  ZARVOK_WINE_PREFIXES=$(IFS=:; echo "${prefixes[*]}")
+  export ZARVOK_WINE_PREFIXES
+fi
 
 "$@"
 rc=$?
 
-wineserver -k >/dev/null 2>&1
-wineserver -w >/dev/null 2>&1
+for p in "${prefixes[@]}"; do
+  WINEPREFIX=$p wineserver -k >/dev/null 2>&1
+  WINEPREFIX=$p wineserver -w >/dev/null 2>&1
+done
 exit $rc

@@ -223,11 +223,18 @@ const std::string* World::ArgText(uint32_t cellAddress) {
     return it == liveStrings_.end() ? nullptr : &it->second;
 }
 
+void World::ScriptHealthReads(const SimActor& actor, std::vector<float> reads) {
+    healthReads_[actor.handle] = std::deque<float>(reads.begin(), reads.end());
+}
+
 float World::ReadHealth(SimActor& actor) {
-    if (!actor.healthReads.empty()) {
-        const float value = actor.healthReads.front();
-        actor.healthReads.erase(actor.healthReads.begin());
-        return value;
+    if (!healthReads_.empty()) {
+        const auto scripted = healthReads_.find(actor.handle);
+        if (scripted != healthReads_.end() && !scripted->second.empty()) {
+            const float value = scripted->second.front();
+            scripted->second.pop_front();
+            return value;
+        }
     }
     return actor.health;
 }

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <map>
 #include <string>
-#include <vector>
 
 namespace sim {
 
@@ -15,11 +14,9 @@ struct SimActor {
     uint32_t formId = 0;
     uint32_t handle = 0; // the object value the game hands out for this actor
     Vec3 position;
-    float health = 1.0f; // what GetActorValuePercentage("health") answers
-    // Answers for the next health reads, one consumed per read, before `health`. Scripted
-    // for a few actors only: a vector, which costs nothing while empty (a deque costs
-    // some 600 bytes an actor).
-    std::vector<float> healthReads;
+    // What GetActorValuePercentage("health") answers, unless the world holds scripted
+    // reads for the actor (World::ScriptHealthReads).
+    float health = 1.0f;
     std::map<std::string, float> values; // actor values by lower-case name
 };
 

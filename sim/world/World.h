@@ -62,6 +62,9 @@ class World {
     double realTimeOffsetSeconds = 0; // real time at simulated time 0
     // Bits written above the boolean's low-order byte, as a sloppy engine might.
     uint32_t boolHighBytes = 0;
+    // Answers for the actor's next health reads, one consumed per read, before its
+    // `health`. Kept beside the actors, not in them: few actors are ever scripted so.
+    void ScriptHealthReads(const SimActor& actor, std::vector<float> reads);
 
     // --- Clock ---------------------------------------------------------------
     double nowMs = 0;
@@ -133,6 +136,7 @@ class World {
     size_t IndexOfForm(uint32_t formId) const; // actors_.size() for none
 
     std::deque<SimActor> actors_;
+    std::unordered_map<uint32_t, std::deque<float>> healthReads_; // by handle
     std::unordered_map<uint32_t, uint32_t> byFormId_;
     // A sweep asks for the roster's few form ids at every sample, 49 a time: the last
     // answer for each of 64 slots is kept, and all are forgotten when an actor is added.

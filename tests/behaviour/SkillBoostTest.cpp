@@ -3,9 +3,9 @@
 #include "behaviour/SkillBoost.h"
 #include "behaviour/ActorSweep.h"
 #include "behaviour/ControlLoop.h"
-#include "tests/support/InProcessEngine.h"
 #include "sim/world/World.h"
 #include "tests/behaviour/BehaviourTestSupport.h"
+#include "tests/support/InProcessEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -190,7 +190,7 @@ TEST_F(SkillBoostTest, FirstActorInTheBandTakesTheBaseline) {
 TEST_F(SkillBoostTest, BaselineThatDiffersFromTheReReadBoosts) {
     AddWounded("Wolf", 0x2001, 0.2f);
     sim::SimActor& wolf = Actor(0x2001);
-    wolf.healthReads = {0.2f, 0.2f, 0.25f};
+    world.ScriptHealthReads(wolf, {0.2f, 0.2f, 0.25f});
     ExamineRoster(ActorRoster);
     EXPECT_EQ(Boosts(), 1u);
     EXPECT_EQ(LastHealthPct, 0.25f);
@@ -201,13 +201,13 @@ TEST_F(SkillBoostTest, ReReadIsNotHeldToTheBand) {
     PastBaseline();
     AddWounded("Wolf", 0x2001, 0.2f);
     sim::SimActor& wolf = Actor(0x2001);
-    wolf.healthReads = {0.2f, 0.0f};
+    world.ScriptHealthReads(wolf, {0.2f, 0.0f});
     ExamineRoster(ActorRoster);
     EXPECT_EQ(Boosts(), 1u);
     EXPECT_EQ(wolf.values["onehanded"], 70.0f) << "a re-read of 0 gives the full 20 points";
 
     world.ClearEvents();
-    wolf.healthReads = {0.3f, 0.0f}; // the re-read equals the latest boost's fraction
+    world.ScriptHealthReads(wolf, {0.3f, 0.0f}); // the re-read equals the latest boost's fraction
     ExamineRoster(ActorRoster);
     EXPECT_EQ(Boosts(), 0u);
     EXPECT_EQ(wolf.values["onehanded"], 70.0f);

@@ -46,17 +46,27 @@ std::vector<json> OfKind(const std::vector<json>& events, const std::string& kin
     return found;
 }
 
-HostRun RunHost(std::vector<std::string> args) {
-    const std::string out = MakeTempDir("binding");
-    args.insert(args.begin(), {"--plugin", WinPath(ZARVOK_PLUGIN), "--out", out});
-    HostRun run;
-    run.process = RunProcess(WinPath(ZARVOK_SIM), args, out);
-    run.host = HostEvents(run.process.out, "");
-    std::ifstream trace(out + "\\trace.jsonl");
-    for (std::string line; std::getline(trace, line);)
-        run.trace.push_back(json::parse(line));
-    RemoveTree(out);
-    return run;
+// The host with each set of arguments, all at once (a box takes Wine seconds to show).
+std::vector<HostRun> RunHosts(const std::vector<std::vector<std::string>>& argSets) {
+    std::vector<std::string> outs;
+    std::vector<ProcessRun> runs;
+    for (std::vector<std::string> args : argSets) {
+        outs.push_back(MakeTempDir("binding"));
+        args.insert(args.begin(), {"--plugin", WinPath(ZARVOK_PLUGIN), "--out", outs.back()});
+        runs.push_back({WinPath(ZARVOK_SIM), args, outs.back()});
+    }
+    const std::vector<ProcessResult> results = RunProcessEach(runs);
+    std::vector<HostRun> hostRuns(results.size());
+    for (size_t i = 0; i < results.size(); ++i) {
+        hostRuns[i].process = results[i];
+        hostRuns[i].host = HostEvents(results[i].out, "");
+        std::ifstream trace(outs[i] + "\\trace.jsonl");
+        for (std::string line; std::getline(trace, line);)
+            hostRuns[i].trace.push_back(json::parse(line));
+        trace.close();
+        RemoveTree(outs[i]);
+    }
+    return hostRuns;
 }
 
 std::string Engine(const std::string& variant) {
@@ -83,9 +93,14 @@ TEST(Binding, EngineVariants) {
          1,
          MissingEntriesText.c_str()},
     };
-    for (const BindingCase& c : cases) {
+    std::vector<std::vector<std::string>> argSets;
+    for (const BindingCase& c : cases)
+        argSets.push_back(c.args);
+    const std::vector<HostRun> runs = RunHosts(argSets);
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const BindingCase& c = cases[i];
+        const HostRun& run = runs[i];
         SCOPED_TRACE(c.name);
-        const HostRun run = RunHost(c.args);
         EXPECT_EQ(run.process.exitCode, c.exitCode) << run.process.out << run.process.err;
 
         const auto boxes = OfKind(run.host, "message-box");
@@ -111,7 +126,7 @@ TEST(Binding, EngineVariants) {
 }
 
 TEST(Binding, ThreadNotificationsAndDetachCallNothing) {
-    const HostRun run = RunHost({"--engine", Engine("full"), "--thread-check"});
+    const HostRun run = RunHosts({{"--engine", Engine("full"), "--thread-check"}})[0];
     EXPECT_EQ(run.process.exitCode, 0u) << run.process.out << run.process.err;
     EXPECT_EQ(OfKind(run.host, "thread-done").size(), 1u);
     EXPECT_EQ(OfKind(run.host, "unloaded").size(), 1u);

@@ -190,13 +190,24 @@ testing::AssertionResult ChangedOnlyTheState(const std::string& before, const st
 } // namespace
 
 // Each generated file toggled off and on again: the real reader sees each state,
-// every other key reads as before, and no line but the state entry changed.
-TEST(SettingsWriter, GeneratedFilesToggledTwice) {
+// every other key reads as before, and no line but the state entry changed. The 250
+// files come in five parts, which ctest runs side by side; every part makes the same
+// sequence of files and toggles its own fifty.
+constexpr int GeneratedFiles = 250;
+constexpr int GeneratedParts = 5;
+
+class GeneratedFilesToggledTwice : public testing::TestWithParam<int> {};
+
+TEST_P(GeneratedFilesToggledTwice, EachStateReadsBackAndNothingElseChanges) {
+    const int first = GetParam() * (GeneratedFiles / GeneratedParts);
+    const int last = first + GeneratedFiles / GeneratedParts;
     std::mt19937 random(20261222u);
     CurrentDirectoryElsewhere elsewhere;
     PluginFolder folder("generated");
-    for (int i = 0; i < 250 && !HasFailure(); ++i) {
+    for (int i = 0; i < last && !HasFailure(); ++i) {
         const std::string original = GenerateSettingsFile(random);
+        if (i < first)
+            continue;
         SCOPED_TRACE("generated file " + std::to_string(i) + ": " + Shown(original));
         WriteFileBytes(folder.iniPath, original);
         const auto otherKeys = OtherKeys(folder.iniPath);
@@ -218,3 +229,9 @@ TEST(SettingsWriter, GeneratedFilesToggledTwice) {
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(SettingsWriter, GeneratedFilesToggledTwice,
+                         testing::Range(0, GeneratedParts),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return "part" + std::to_string(info.param + 1);
+                         });

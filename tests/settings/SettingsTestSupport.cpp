@@ -38,11 +38,14 @@ int32_t ReadState(const std::string& iniPath) {
 
 std::map<std::string, std::string> OtherKeys(const std::string& iniPath) {
     std::map<std::string, std::string> keys;
-    std::vector<char> buffer(1 << 17);
+    // No list of names and no value the reader gives can be longer than twice the file
+    // (a UTF-16 character is at most two bytes of the ANSI code page). A buffer of that
+    // size, not a fixed large one: the reader converts the whole buffer on every call.
+    std::vector<char> buffer(2 * ReadFileBytes(iniPath).size() + 16);
     const DWORD size = static_cast<DWORD>(buffer.size());
     buffer[GetPrivateProfileSectionNamesA(buffer.data(), size, iniPath.c_str())] = '\0';
     for (const std::string& section : SplitNames(buffer)) {
-        std::vector<char> keyList(1 << 17);
+        std::vector<char> keyList(buffer.size());
         keyList[GetPrivateProfileStringA(section.c_str(), nullptr, "", keyList.data(), size,
                                          iniPath.c_str())] = '\0';
         for (const std::string& key : SplitNames(keyList)) {

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -261,18 +262,25 @@ at = 6
     const ProcessResult replayed = RunSim(
         {scenario, "--out", dir + "\\replayed", "--replay", dir + "\\recorded\\trace.jsonl"});
     ASSERT_EQ(replayed.exitCode, 0u) << replayed.err;
+    // The engine calls only: without the plugin nothing writes the settings file, so the
+    // engine's own notes of its state differ after a toggle. The lines are compared as
+    // the one trace writer wrote them, which is the same as comparing their objects.
     auto callsOnly = [](const std::string& path) {
         std::string kept;
-        for (nlohmann::json e : ReadJsonLines(path))
-            // The engine calls only: without the plugin nothing writes the settings file, so
-            // the engine's own notes of its state differ after a toggle.
-            if (e["kind"] == "call" || e["kind"] == "wait" || e["kind"] == "string-create" ||
-                e["kind"] == "string-free") {
-                // A text argument is the address of a cell on the caller's stack.
-                if (e["kind"] == "call" && e.contains("text"))
-                    e["cells"][1] = 0;
-                kept += e.dump() + "\n";
+        std::ifstream in(path, std::ios::binary);
+        for (std::string line; std::getline(in, line);) {
+            const bool call = Contains(line, "\"kind\":\"call\"");
+            if (!call && !Contains(line, "\"kind\":\"wait\"") &&
+                !Contains(line, "\"kind\":\"string-create\"") &&
+                !Contains(line, "\"kind\":\"string-free\""))
+                continue;
+            // A text argument is the address of a cell on the caller's stack.
+            if (call && Contains(line, "\"text\":")) {
+                const size_t cell = line.find(',', line.find("\"cells\":[")) + 1;
+                line.replace(cell, line.find_first_of(",]", cell) - cell, "0");
             }
+            kept += line + "\n";
+        }
         return kept;
     };
     const std::string a = callsOnly(dir + "\\recorded\\trace.jsonl");

@@ -2,9 +2,7 @@
 
 #include "tests/support/TestPaths.h"
 
-#include <atomic>
 #include <fstream>
-#include <thread>
 
 ProcessResult RunSim(const std::vector<std::string>& args) {
     return RunProcess(WinPath(ZARVOK_SIM), args);
@@ -12,18 +10,10 @@ ProcessResult RunSim(const std::vector<std::string>& args) {
 
 std::vector<ProcessResult> RunSimEach(const std::vector<std::vector<std::string>>& runs,
                                       unsigned long timeoutMs) {
-    // Four at a time: ctest runs other tests beside this one.
-    std::vector<ProcessResult> results(runs.size());
-    std::atomic<size_t> next{0};
-    std::vector<std::thread> workers;
-    for (int w = 0; w < 4; ++w)
-        workers.emplace_back([&] {
-            for (size_t i; (i = next++) < runs.size();)
-                results[i] = RunProcess(WinPath(ZARVOK_SIM), runs[i], "", timeoutMs);
-        });
-    for (std::thread& worker : workers)
-        worker.join();
-    return results;
+    std::vector<ProcessRun> each;
+    for (const std::vector<std::string>& args : runs)
+        each.push_back({WinPath(ZARVOK_SIM), args, ""});
+    return RunProcessEach(each, timeoutMs);
 }
 
 std::string Scenario(const std::string& name) {

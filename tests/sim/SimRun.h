@@ -10,8 +10,8 @@
 
 // zarvok-sim with these arguments, from this test's working directory.
 ProcessResult RunSim(const std::vector<std::string>& args);
-// Each run at once, a few at a time (they must not share files), in the order given;
-// a run past `timeoutMs` is ended and marked timedOut.
+// Each run at once, as RunProcessEach; a run past `timeoutMs` is ended and marked
+// timedOut.
 std::vector<ProcessResult> RunSimEach(const std::vector<std::vector<std::string>>& runs,
                                       unsigned long timeoutMs = 0xFFFFFFFF);
 

@@ -58,6 +58,7 @@ TEST(Soak, TwelveThousandPassesStayCleanAndFlat) {
     ASSERT_GT(first, 0u);
     EXPECT_LE(highest - first, AllowedGrowth)
         << "private bytes grew from " << first << " to " << highest << " after the warm-up";
+    csv.close(); // an open file cannot be removed
     RemoveTree(dir);
 }
 

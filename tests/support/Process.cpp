@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <stdexcept>
 #include <thread>
 
@@ -99,4 +100,19 @@ std::vector<std::string> SplitLines(const std::string& text) {
         start = end + 1;
     }
     return lines;
+}
+
+std::vector<ProcessResult> RunProcessEach(const std::vector<ProcessRun>& runs,
+                                          unsigned long timeoutMs) {
+    std::vector<ProcessResult> results(runs.size());
+    std::atomic<size_t> next{0};
+    std::vector<std::thread> workers;
+    for (int w = 0; w < 4; ++w)
+        workers.emplace_back([&] {
+            for (size_t i; (i = next++) < runs.size();)
+                results[i] = RunProcess(runs[i].program, runs[i].args, runs[i].workDir, timeoutMs);
+        });
+    for (std::thread& worker : workers)
+        worker.join();
+    return results;
 }

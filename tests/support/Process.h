@@ -16,5 +16,16 @@ struct ProcessResult {
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
                          const std::string& workDir = "", unsigned long timeoutMs = 0xFFFFFFFF);
 
+struct ProcessRun {
+    std::string program;
+    std::vector<std::string> args;
+    std::string workDir; // empty: ours
+};
+
+// Each run at once, four at a time (ctest runs other tests beside this one), the
+// results in the order given; the runs must not share files.
+std::vector<ProcessResult> RunProcessEach(const std::vector<ProcessRun>& runs,
+                                          unsigned long timeoutMs = 0xFFFFFFFF);
+
 // The lines of a text, with "\r\n" or "\n" endings removed.
 std::vector<std::string> SplitLines(const std::string& text);

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# The wall time of the ctest part of `make test`, this build's tests against another
+# commit's, run in turn (A B A B ..., BENCH_PAIRS rounds, default 3) in the Wine
+# environment that `make test` makes, with its -j; prints each side's median and range
+# and the ratio's, taken within each round:
+#   scripts/bench-tests.sh BUILD_DIR REF
+# `make bench REF=commit` runs it; the commit is built beside this one as compare-runs
+# builds it, and its tests run as they ran there. Not pinned: the suite is meant to use
+# every CPU.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+build=$1
+ref_build=$(scripts/build-ref.sh "$2" "$build")
+jobs=${JOBS:-$(nproc)}
+pairs=${BENCH_PAIRS:-3}
+
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+one() { # DIR: milliseconds of one quiet ctest run; a failed run is a failed benchmark
+  local start end
+  start=$(date +%s%N)
+  if ! ctest --test-dir "$1" -j "$jobs" --timeout 600 >"$log" 2>&1; then
+    echo "bench-tests: the tests in $1 failed:" >&2
+    grep -E 'Failed|Timeout|\*\*\*' "$log" >&2
+    exit 1
+  fi
+  end=$(date +%s%N)
+  echo "$(((end - start) / 1000000))"
+}
+
+one "$build" >/dev/null # warm-up: the first run pays for cold caches
+times=()
+for ((i = 0; i < pairs; i++)); do
+  times+=("$(one "$ref_build") $(one "$build")")
+done
+python3 - "$2" "$jobs" "${times[@]}" <<'PY'
+import statistics, sys
+ref, jobs, rounds = sys.argv[1], sys.argv[2], [tuple(float(x) / 1000 for x in r.split()) for r in sys.argv[3:]]
+def spread(v, f="{:.1f}"):
+    return f"{f.format(statistics.median(v))} [{f.format(min(v))}-{f.format(max(v))}]"
+print(f"ctest -j {jobs}, {len(rounds)} alternated rounds: median [range]")
+print(f"  today ({ref}): {spread([r[0] for r in rounds])} s")
+print(f"  this build:    {spread([r[1] for r in rounds])} s")
+print(f"  this build / today: {spread([r[1] / r[0] for r in rounds], '{:.2f}')}")
+PY
