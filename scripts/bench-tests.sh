@@ -17,22 +17,28 @@ pairs=${BENCH_PAIRS:-3}
 
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
-one() { # DIR: milliseconds of one quiet ctest run; a failed run is a failed benchmark
-  local start end
-  start=$(date +%s%N)
-  if ! ctest --test-dir "$1" -j "$jobs" --timeout 600 >"$log" 2>&1; then
-    echo "bench-tests: the tests in $1 failed:" >&2
+one() { # DIR: milliseconds of one quiet ctest run. A failed run is named and run again
+  # once (a benchmark of a suite that fails twice is no benchmark).
+  local start end attempt
+  for attempt in 1 2; do
+    start=$(date +%s%N)
+    if ctest --test-dir "$1" -j "$jobs" --timeout 600 >"$log" 2>&1; then
+      end=$(date +%s%N)
+      echo "$(((end - start) / 1000000))"
+      return 0
+    fi
+    echo "bench-tests: the tests in $1 failed (attempt $attempt):" >&2
     grep -E 'Failed|Timeout|\*\*\*' "$log" >&2
-    exit 1
-  fi
-  end=$(date +%s%N)
-  echo "$(((end - start) / 1000000))"
+  done
+  return 1
 }
 
 one "$build" >/dev/null # warm-up: the first run pays for cold caches
 times=()
 for ((i = 0; i < pairs; i++)); do
-  times+=("$(one "$ref_build") $(one "$build")")
+  old=$(one "$ref_build") || exit 1
+  new=$(one "$build") || exit 1
+  times+=("$old $new")
 done
 python3 - "$2" "$jobs" "${times[@]}" <<'PY'
 import statistics, sys
