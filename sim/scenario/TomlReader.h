@@ -3,8 +3,7 @@
 #pragma once
 
 #include "sim/scenario/Scenario.h"
-
-#include <toml++/toml.h>
+#include "sim/scenario/Toml.h"
 
 #include <initializer_list>
 #include <string>

@@ -10,11 +10,11 @@
 // most mutants are refused, and a Wine process each would cost the suite's wall time for
 // little.
 #include "sim/scenario/Scenario.h"
+#include "sim/scenario/Toml.h"
 #include "tests/sim/SimRun.h"
 #include "tests/support/TestPaths.h"
 
 #include <gtest/gtest.h>
-#include <toml++/toml.h>
 
 #include <algorithm>
 #include <cctype>
