@@ -40,13 +40,14 @@ for ((i = 0; i < pairs; i++)); do
   new=$(one "$build") || exit 1
   times+=("$old $new")
 done
-python3 - "$2" "$jobs" "${times[@]}" <<'PY'
-import statistics, sys
-ref, jobs, rounds = sys.argv[1], sys.argv[2], [tuple(float(x) / 1000 for x in r.split()) for r in sys.argv[3:]]
-def spread(v, f="{:.1f}"):
-    return f"{f.format(statistics.median(v))} [{f.format(min(v))}-{f.format(max(v))}]"
+python3 - "$root/scripts" "$2" "$jobs" "${times[@]}" <<'PY'
+import sys
+sys.path.insert(0, sys.argv[1])
+from bench import spread  # the simulator benchmarks' median and range, as text
+ref, jobs = sys.argv[2], sys.argv[3]
+rounds = [tuple(float(x) / 1000 for x in r.split()) for r in sys.argv[4:]]
 print(f"ctest -j {jobs}, {len(rounds)} alternated rounds: median [range]")
-print(f"  today ({ref}): {spread([r[0] for r in rounds])} s")
-print(f"  this build:    {spread([r[1] for r in rounds])} s")
-print(f"  this build / today: {spread([r[1] / r[0] for r in rounds], '{:.2f}')}")
+print(f"  today ({ref}): {spread([r[0] for r in rounds], '{:.1f}')} s")
+print(f"  this build:    {spread([r[1] for r in rounds], '{:.1f}')} s")
+print(f"  this build / today: {spread([r[1] / r[0] for r in rounds])}")
 PY
