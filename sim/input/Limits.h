@@ -3,6 +3,8 @@
 // its limit with a line that names it; --help and the README list the table.
 #pragma once
 
+#include "sim/input/Thousands.h"
+
 #include <cfloat>
 #include <cstdint>
 #include <cstdio>
@@ -48,18 +50,15 @@ inline constexpr const Limit* All[] = {&ScenarioBytes, &Nesting,  &Actors,   &Pa
 
 } // namespace limits
 
-// 1000000 -> "1,000,000"; a number that is not whole as %g.
+// 1000000 -> "1,000,000"; a number that is not whole, or is negative, as %g.
 inline std::string LimitNumber(double value) {
     char number[48];
-    if (!(value < 1e15) || value != static_cast<double>(static_cast<int64_t>(value))) {
+    if (!(value >= 0 && value < 1e15) ||
+        value != static_cast<double>(static_cast<uint64_t>(value))) {
         std::snprintf(number, sizeof number, "%g", value);
         return number;
     }
-    const std::string digits = std::to_string(static_cast<int64_t>(value));
-    std::string grouped;
-    for (size_t i = 0; i < digits.size(); ++i)
-        grouped += (i > 0 && (digits.size() - i) % 3 == 0 ? "," : "") + digits.substr(i, 1);
-    return grouped;
+    return Thousands(static_cast<uint64_t>(value));
 }
 
 // "at most 1,000,000 passes", "at least 0.1 ms", "at most 3.40282e+38".
