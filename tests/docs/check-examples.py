@@ -64,7 +64,7 @@ def blocks(text):
         close = re.compile(r"^ {0,3}" + re.escape(fence[0]) + "{" + str(len(fence)) + r",}\s*$")
         body, j = [], i + 1
         while j < len(lines) and not close.match(lines[j]):
-            body.append(lines[j][indent:] if lines[j][:indent].strip() == "" else lines[j].lstrip())
+            body.append(re.sub(r"^ {0,%d}" % indent, "", lines[j]))
             j += 1
         if j == len(lines):
             problems.append(f"line {i + 1}: a code block that is never closed")
@@ -115,21 +115,16 @@ def output_matches(expected, actual):
         return lines
 
     expected, actual = tidy(expected), tidy(actual)
-    seen = {}
-
-    def match(e, a):
-        if (e, a) in seen:
-            return seen[(e, a)]
-        if e == len(expected):
-            result = a == len(actual)
-        elif expected[e] == "...":
-            result = any(match(e + 1, b) for b in range(a, len(actual) + 1))
+    # The places in the output at which the page's lines so far can end.
+    ends = {0}
+    for pattern in expected:
+        if not ends:
+            return False
+        if pattern == "...":
+            ends = set(range(min(ends), len(actual) + 1))
         else:
-            result = a < len(actual) and line_matches(expected[e], actual[a]) and match(e + 1, a + 1)
-        seen[(e, a)] = result
-        return result
-
-    return match(0, 0)
+            ends = {a + 1 for a in ends if a < len(actual) and line_matches(pattern, actual[a])}
+    return len(actual) in ends
 
 
 def scratch_tree(root, build, dist):
