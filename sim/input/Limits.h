@@ -1,6 +1,6 @@
 // The limits on what a scenario and the command line may ask for: every value that
 // drives a run's time, memory or output has one here. The readers refuse a value past
-// its limit with a line that names it; --help and the README list the table.
+// its limit with a line that names it; --help and docs/simulator.md list the table.
 #pragma once
 
 #include "sim/input/Thousands.h"
@@ -17,7 +17,7 @@ struct Limit {
     double value;      // the limit
     const char* unit;  // of the value: "passes", "bytes" ...
     const char* bound; // "at most" or "at least"
-    const char* why;   // one line for --help and the README
+    const char* why;   // one line for --help
 };
 
 namespace limits {

@@ -112,14 +112,14 @@ TEST(OptionTable, HelpListsEveryOptionEveryExitCodeAndEveryLimit) {
 
 namespace {
 
-// The README's table of limits is the limits table's: each limit stands there as --help
-// words it.
-TEST(OptionTable, TheReadmeListsEveryLimit) {
-    const std::string readme =
-        ReadFileBytes(WinPath(std::string(ZARVOK_SCENARIOS) + "/../../README.md"));
-    ASSERT_FALSE(readme.empty());
+// The simulator page's table of limits is the limits table's: each limit stands there
+// as --help words it.
+TEST(OptionTable, TheSimulatorPageListsEveryLimit) {
+    const std::string page =
+        ReadFileBytes(WinPath(std::string(ZARVOK_SCENARIOS) + "/../../docs/simulator.md"));
+    ASSERT_FALSE(page.empty());
     for (const sim::Limit* limit : sim::limits::All)
-        EXPECT_NE(readme.find(sim::Describe(*limit)), std::string::npos) << limit->what;
+        EXPECT_NE(page.find(sim::Describe(*limit)), std::string::npos) << limit->what;
 }
 
 } // namespace
