@@ -1,5 +1,6 @@
+#include "settings/IniRead.h"
+
 #include "engine/EngineApi.h"
-#include "settings/Settings.h"
 #include "settings/SettingsPath.h"
 
 #include <windows.h>
@@ -15,10 +16,10 @@ const char* PluginModulePath() {
     // A null handle would give the game's executable, whose folder is not ours.
     if (PluginModule == nullptr)
         return ModulePath;
-    // A path that does not fit comes back cut to the size offered (and as long as
-    // it); its directory could then be another one, so ask again with more room.
-    // Offered little first: under Wine a call offered the whole buffer took 13 us,
-    // one offered 260 bytes 0.2 us, and the reader asks on every pass.
+    // A path that does not fit comes back cut to the size offered, and its length is
+    // then that size; its directory could be another one, so the loop asks again with
+    // more room. It offers little first: under Wine a call offered the whole buffer
+    // took 13 us, one offered 260 bytes 0.2 us, and the reader asks on every pass.
     for (DWORD size = MAX_PATH;; size = size * 2 < ModulePathSize ? size * 2 : ModulePathSize) {
         const DWORD length = GetModuleFileNameA(PluginModule, ModulePath, size);
         if (length == 0)
@@ -39,7 +40,7 @@ int32_t IniReadIntBeside(const char* modulePath, const char* fileName, const cha
     const char* path = SettingsFilePath(modulePath, fileName);
     if (path[0] == '\0')
         return defaultValue;
-    // Read anew on every call: the state changes while the plugin runs.
+    // The file is read anew on every call: the state changes while the plugin runs.
     return static_cast<int32_t>(GetPrivateProfileIntA(section, key, defaultValue, path));
 }
 

@@ -1,3 +1,6 @@
+#include "settings/IniWrite.h"
+
+#include "settings/IniRead.h"
 #include "settings/ReadBack.h"
 #include "settings/Settings.h"
 #include "settings/SettingsPath.h"
@@ -9,17 +12,18 @@
 
 namespace {
 
-// The file as it was, with one byte more than the largest file rewritten so that a
-// larger one shows, and the file as it is to be; the temporary file's path. Used
-// only while IniWriteState runs, on the script thread as every settings call.
+// OldBytes holds the file as it was, with one byte more than the largest file
+// rewritten so that a larger one shows; NewBytes holds the file as it is to be, and
+// TemporaryPath the temporary file's path. Only IniWriteState uses them, on the
+// script thread, which makes every settings call.
 char OldBytes[MaxSettingsFileSize + 1];
 char NewBytes[MaxSettingsFileSize + StateRewriteRoom];
 char TemporaryPath[ModulePathSize + 4];
 
-// The whole file into OldBytes. Returns 1 with `exists` telling whether there was a
-// file, 0 when one is there but cannot be read (held open by another program, a
-// folder of that name) or is too large to rewrite: then it must not be taken for a
-// missing file.
+// Reads the whole file into OldBytes. Returns 1 with `exists` telling whether there
+// was a file; returns 0 when one is there but cannot be read (held open by another
+// program, a folder of that name) or is too large to rewrite, since it must then not
+// be taken for a missing file.
 int32_t ReadWholeFile(const char* path, uint32_t& size, int32_t& exists) {
     size = 0;
     exists = 0;
@@ -30,8 +34,8 @@ int32_t ReadWholeFile(const char* path, uint32_t& size, int32_t& exists) {
         return GetLastError() == ERROR_FILE_NOT_FOUND ? 1 : 0;
     exists = 1;
     int32_t ok = 1;
-    // A page at a time: the read may touch every page of the room it is offered
-    // (Wine's does), and a settings file is a page or two.
+    // The loop reads a page at a time: the read may touch every page of the room it
+    // is offered (Wine's does), and a settings file is a page or two.
     while (size < sizeof OldBytes) {
         const DWORD room = sizeof OldBytes - size < 4096 ? sizeof OldBytes - size : 4096;
         DWORD got = 0;
@@ -47,8 +51,8 @@ int32_t ReadWholeFile(const char* path, uint32_t& size, int32_t& exists) {
     return ok && size <= MaxSettingsFileSize ? 1 : 0;
 }
 
-// A new file holding `bytes`, on the disk before it returns; 1 when it is all
-// there. On failure no file of that name is left.
+// Makes a new file holding `bytes` and puts it on the disk before it returns.
+// Returns 1 when it is all there. On failure no file of that name is left.
 int32_t WriteNewFile(const char* path, const char* bytes, uint32_t size, DWORD attributes) {
     const HANDLE file =
         CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, attributes, nullptr);
@@ -63,8 +67,8 @@ int32_t WriteNewFile(const char* path, const char* bytes, uint32_t size, DWORD a
     return ok;
 }
 
-// The attributes the new file is made with: a hidden or system file stays one. 0
-// when the file is not to be replaced.
+// Returns the attributes the new file is made with, so that a hidden or system file
+// stays one, or 0 when the file is not to be replaced.
 DWORD NewFileAttributes(const char* path, int32_t exists) {
     if (!exists)
         return FILE_ATTRIBUTE_NORMAL;
@@ -85,7 +89,8 @@ void GetAnsiLeadBytes(LeadByteTable& leadBytes) {
 }
 
 int32_t IniWriteState(int32_t state) {
-    // The file the reader reads; a module path with no folder leaves nowhere to write.
+    // The writer writes the file the reader reads; a module path with no folder
+    // leaves nowhere to write.
     const char* path = SettingsFilePath(PluginModulePath(), SettingsFileName);
     if (path[0] == '\0')
         return 0;
@@ -104,13 +109,15 @@ int32_t IniWriteState(int32_t state) {
         RewriteState(OldBytes, oldSize, state, leadBytes, NewBytes, sizeof NewBytes);
     if (newSize == 0)
         return 0;
-    // Stored only if the reader reads it: where the reader and the rewrite disagree
-    // (Windows' reader and Wine's differ on some files), the player is told so.
+    // The state counts as stored only if the reader reads it: where the reader and
+    // the rewrite disagree (Windows' reader and Wine's differ on some files), the
+    // player is told so.
     if (exists && newSize == oldSize && std::memcmp(NewBytes, OldBytes, oldSize) == 0)
         return ReadBackState(path) == state ? 1 : 0;
 
-    // Written aside and renamed over the old file, so that a failure or a crash at
-    // any point leaves either the old file or the new one, never a part of either.
+    // The new file is written aside and renamed over the old one, so that a failure
+    // or a crash at any point leaves either the old file or the new one, never a part
+    // of either.
     const uint32_t pathLength = static_cast<uint32_t>(std::strlen(path));
     std::memcpy(TemporaryPath, path, pathLength);
     std::memcpy(TemporaryPath + pathLength, ".tmp", 5);

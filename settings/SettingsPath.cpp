@@ -1,5 +1,4 @@
 #include "settings/SettingsPath.h"
-#include "settings/Settings.h"
 
 #include <cstring>
 

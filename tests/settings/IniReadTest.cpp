@@ -1,6 +1,7 @@
 // The settings reader against Wine's real GetModuleFileNameA and GetPrivateProfileIntA.
+#include "settings/IniRead.h"
 #include "engine/EngineApi.h"
-#include "settings/Settings.h"
+#include "settings/IniWrite.h"
 #include "settings/SettingsPath.h"
 #include "tests/settings/SettingsTestSupport.h"
 #include "tests/support/PluginFolder.h"

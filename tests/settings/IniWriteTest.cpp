@@ -1,6 +1,8 @@
 // The state writer: what it makes of a settings file, byte for byte, as the real
 // profile reader then reads it, and that it writes nowhere but beside the plugin.
+#include "settings/IniWrite.h"
 #include "engine/EngineApi.h"
+#include "settings/IniRead.h"
 #include "settings/Settings.h"
 #include "settings/StateRewrite.h"
 #include "tests/settings/GeneratedFiles.h"

@@ -1,6 +1,7 @@
 // The state writer when the file cannot be replaced: it reports that the state was
 // not stored, the old file keeps every byte, and no temporary file stays behind.
 #include "engine/EngineApi.h"
+#include "settings/IniWrite.h"
 #include "settings/Settings.h"
 #include "tests/settings/HotkeyPress.h"
 #include "tests/settings/SettingsTestSupport.h"
