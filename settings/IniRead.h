@@ -6,12 +6,12 @@
 
 // Returns the plugin module's full path, however long up to ModulePathSize, or an
 // empty text when it cannot be had. The text stays valid until the next call.
-const char* PluginModulePath();
+const wchar_t* PluginModulePath();
 
 // Returns the key's value in that section of the named file in the directory of the
 // module at modulePath, or defaultValue where the file, the section or the key is
-// absent.
-int32_t IniReadIntBeside(const char* modulePath, const char* fileName, const char* section,
+// absent. The names are ASCII.
+int32_t IniReadIntBeside(const wchar_t* modulePath, const char* fileName, const char* section,
                          const char* key, int32_t defaultValue);
 
 // Does what IniReadIntBeside does for the plugin module itself.

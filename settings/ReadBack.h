@@ -9,4 +9,4 @@
 // and leaves the file out of the reader's cache afterwards. The writer asks this
 // before it reports a state as stored. The function is alone in its file
 // (ReadBack.cpp), so that a test program can link a reader of its own in its place.
-int32_t ReadBackState(const char* path);
+int32_t ReadBackState(const wchar_t* path);

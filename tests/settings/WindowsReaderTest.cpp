@@ -48,8 +48,8 @@ int32_t ReadLikeWindows(const std::string& path, int32_t defaultValue) {
 
 } // namespace
 
-int32_t ReadBackState(const char* path) {
-    return ReadLikeWindows(path, StateWhenAbsent);
+int32_t ReadBackState(const wchar_t* path) {
+    return ReadLikeWindows(NarrowPath(path), StateWhenAbsent);
 }
 
 namespace {
