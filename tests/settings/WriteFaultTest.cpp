@@ -135,6 +135,49 @@ TEST(SettingsWriterFaults, FileLargerThanTheWriterRewrites) {
     }
 }
 
+// Zarvok.ini.tmp is the writer's own name: a leftover of an earlier write cut short
+// (a crash, a power loss) is replaced whatever its marks, and the new file takes its
+// attributes from Zarvok.ini, never from the leftover. Before, a read-only leftover
+// was overwritten under Wine as root and its mark passed on to Zarvok.ini, after
+// which every press said "not saved"; Windows refuses to make a file over it.
+TEST(SettingsWriterFaults, LeftoverTemporaryFileIsReplaced) {
+    constexpr DWORD Marks = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    const struct {
+        const char* name;
+        DWORD leftover;
+        DWORD settings; // Zarvok.ini's marks before, and after each press
+    } rows[] = {
+        {"read-only leftover", FILE_ATTRIBUTE_READONLY, 0},
+        {"hidden leftover", FILE_ATTRIBUTE_HIDDEN, 0},
+        {"read-only, hidden and system leftover", Marks, 0},
+        {"read-only leftover beside a hidden settings file", FILE_ATTRIBUTE_READONLY,
+         FILE_ATTRIBUTE_HIDDEN},
+    };
+    HotkeyPresses presses;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        PluginFolder folder("leftover");
+        const std::string leftover = folder.iniPath + ".tmp";
+        WriteFileBytes(folder.iniPath, Stored);
+        WriteFileBytes(leftover, "[main]\r\nstate= 1\r\nkey=6");
+        ASSERT_TRUE(SetFileAttributesA(leftover.c_str(), row.leftover));
+        if (row.settings != 0) {
+            ASSERT_TRUE(SetFileAttributesA(folder.iniPath.c_str(), row.settings));
+        }
+        for (const int32_t state : {1, 0}) {
+            EXPECT_EQ(presses.Press(), MessageFor(state));
+            EXPECT_EQ(ReadState(folder.iniPath), state);
+            EXPECT_EQ(GetFileAttributesA(folder.iniPath.c_str()) & Marks, row.settings)
+                << "Zarvok.ini's marks changed";
+            EXPECT_EQ(ListFolder(folder.dir),
+                      (std::vector<std::string>{"Zarvok.asi", "Zarvok.ini"}))
+                << "a temporary file was left";
+        }
+        EXPECT_EQ(ReadFileBytes(folder.iniPath), Stored);
+        SetFileAttributesA(folder.iniPath.c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
+}
+
 // Made unwritable with `chattr +i` by run-locked.sh (root ignores permission bits):
 //   dir/        immutable folder holding Zarvok.asi and Zarvok.ini
 //   empty-dir/  immutable folder holding only Zarvok.asi
