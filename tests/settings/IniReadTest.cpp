@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -163,6 +164,51 @@ TEST(SettingsReader, LongModulePathIsNotCut) {
     EXPECT_FALSE(FileExists(remover.inner + L"\\Zarvok.ini.tmp")) << "a temporary file was left";
     PluginModule = nullptr;
     FreeLibrary(loaded);
+}
+
+// Measured under Wine 8: the profile reader, wide or narrow, reads a file by a path of
+// up to 259 characters and gives the default for one of 260 or more, as Windows'
+// MAX_PATH rule has it. The writer reads the state back from Zarvok.ini.tmp, a path
+// four characters longer than the settings file's: from 256 characters on, the file
+// reads but a press that switches the plugin off cannot be stored, and says so. (A
+// press that switches it on is stored: the reader's default is on.)
+TEST(SettingsReader, PathLengthsAroundTheReadersLimit) {
+    const struct {
+        std::size_t length; // of the settings file's full path
+        bool reads;
+        bool stores;
+    } rows[] = {{255, true, true}, {256, true, false}, {259, true, false}, {260, false, false}};
+    const std::string base = MakeTempDir("length");
+    const std::wstring longPrefix = L"\\\\?\\";
+    for (const auto& row : rows) {
+        SCOPED_TRACE("a settings path of " + std::to_string(row.length) + " characters");
+        const std::size_t name = row.length - base.size() - std::strlen("\\\\Zarvok.ini");
+        const std::wstring dir = WidePath(base + "\\" + std::string(name, 'd'));
+        const std::wstring ini = dir + L"\\Zarvok.ini";
+        ASSERT_EQ(ini.size(), row.length);
+        ASSERT_TRUE(CreateDirectoryW((longPrefix + dir).c_str(), nullptr));
+        ASSERT_TRUE(CopyFileW(WidePath(WinPath(ZARVOK_FIXTURE_MODULE)).c_str(),
+                              (longPrefix + dir + L"\\Zarvok.asi").c_str(), FALSE));
+        const std::string before = "[main]\r\nstate= 0\r\nkey=77\r\n";
+        WriteFileBytes(longPrefix + ini, before);
+        const HMODULE loaded = LoadLibraryW((dir + L"\\Zarvok.asi").c_str());
+        ASSERT_NE(loaded, nullptr) << "error " << GetLastError();
+        PluginModule = loaded;
+
+        EXPECT_EQ(IniReadInt("Zarvok.ini", "main", "key", 9), row.reads ? 77 : 9);
+        EXPECT_EQ(IniWriteState(1), row.stores ? 1 : 0);
+        EXPECT_EQ(ReadFileBytes(longPrefix + ini),
+                  row.stores ? "[main]\r\nstate= 1\r\nkey=77\r\n" : before);
+        EXPECT_FALSE(FileExists(longPrefix + ini + L".tmp")) << "a temporary file was left";
+
+        PluginModule = nullptr;
+        FreeLibrary(loaded);
+        DeleteFileW((longPrefix + dir + L"\\Zarvok.asi").c_str());
+        DeleteFileW((longPrefix + ini).c_str());
+        DeleteFileW((longPrefix + ini + L".tmp").c_str());
+        RemoveDirectoryW((longPrefix + dir).c_str());
+    }
+    RemoveTree(base);
 }
 
 TEST(PluginDirectory, Table) {
