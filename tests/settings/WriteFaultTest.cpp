@@ -19,22 +19,31 @@ namespace {
 
 const std::string Stored = "; mine\r\n[main]\r\nstate= 0\r\nkey=65\r\n";
 
-// What the folder and the file hold; after a refused write, the same again.
-struct Scene {
-    std::vector<std::string> names;
-    std::string bytes;
-};
-
-Scene Look(const std::string& dir) {
-    return {ListFolder(dir), ReadFileBytes(dir + "\\Zarvok.ini")};
+// What the folder holds: each entry's name, attributes, last write time and bytes (a
+// folder's names). After a refused write, the same again.
+std::vector<std::string> Look(const std::string& dir) {
+    std::vector<std::string> scene;
+    for (const std::string& name : ListFolder(dir)) {
+        const std::string path = dir + "\\" + name;
+        WIN32_FILE_ATTRIBUTE_DATA data = {};
+        GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data);
+        std::string content;
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            for (const std::string& inside : ListFolder(path))
+                content += inside + "\n";
+        else
+            content = ReadFileBytes(path);
+        scene.push_back(name + ": attributes " + std::to_string(data.dwFileAttributes) +
+                        ", written " + std::to_string(data.ftLastWriteTime.dwHighDateTime) + ":" +
+                        std::to_string(data.ftLastWriteTime.dwLowDateTime) + ", " + Shown(content));
+    }
+    return scene;
 }
 
 void ExpectRefusedAndUntouched(const std::string& dir) {
-    const Scene before = Look(dir);
+    const std::vector<std::string> before = Look(dir);
     EXPECT_EQ(IniWriteState(1), 0);
-    const Scene after = Look(dir);
-    EXPECT_EQ(after.names, before.names) << "the folder changed (a temporary file left?)";
-    EXPECT_EQ(Shown(after.bytes), Shown(before.bytes));
+    EXPECT_EQ(Look(dir), before) << "the folder changed";
 }
 
 } // namespace
@@ -82,6 +91,54 @@ TEST(SettingsWriterFaults, FolderInPlaceOfTheFile) {
     ExpectRefusedAndUntouched(folder.dir);
     EXPECT_TRUE(GetFileAttributesA(folder.iniPath.c_str()) & FILE_ATTRIBUTE_DIRECTORY);
     EXPECT_EQ(ReadFileBytes(folder.iniPath + "\\inside.txt"), "kept");
+}
+
+// A refusal that comes before the write leaves everything as it was, a leftover
+// Zarvok.ini.tmp included: the writer clears and replaces a leftover only when it
+// goes on to write. Taking a file it cannot read for a missing one would go on, and
+// the replace would then fail too, so the press would still say "not saved": only
+// the leftover shows it.
+TEST(SettingsWriterFaults, RefusalsBeforeTheWriteKeepALeftoverTemporaryFile) {
+    enum Refusal { ReadOnly, HeldSharingNothing, FolderInPlace, TooLarge };
+    const struct {
+        const char* name;
+        Refusal refusal;
+    } rows[] = {
+        {"read-only Zarvok.ini", ReadOnly},
+        {"Zarvok.ini held open sharing nothing", HeldSharingNothing},
+        {"a folder in place of Zarvok.ini", FolderInPlace},
+        {"Zarvok.ini larger than the writer rewrites", TooLarge},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        PluginFolder folder("refused");
+        const std::string leftover = folder.iniPath + ".tmp";
+        WriteFileBytes(leftover, "[main]\r\nstate= 1\r\nke");
+        ASSERT_TRUE(
+            SetFileAttributesA(leftover.c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
+        HANDLE held = INVALID_HANDLE_VALUE;
+        if (row.refusal == FolderInPlace) {
+            ASSERT_TRUE(CreateDirectoryA(folder.iniPath.c_str(), nullptr));
+            WriteFileBytes(folder.iniPath + "\\inside.txt", "kept");
+        } else {
+            WriteFileBytes(folder.iniPath, row.refusal == TooLarge
+                                               ? Stored + std::string(MaxSettingsFileSize, ';')
+                                               : Stored);
+        }
+        if (row.refusal == ReadOnly) {
+            ASSERT_TRUE(SetFileAttributesA(folder.iniPath.c_str(), FILE_ATTRIBUTE_READONLY));
+        }
+        if (row.refusal == HeldSharingNothing) {
+            held = CreateFileA(folder.iniPath.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+            ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        }
+        ExpectRefusedAndUntouched(folder.dir);
+        if (held != INVALID_HANDLE_VALUE)
+            CloseHandle(held);
+        SetFileAttributesA(folder.iniPath.c_str(), FILE_ATTRIBUTE_NORMAL);
+        SetFileAttributesA(leftover.c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
 }
 
 namespace {
