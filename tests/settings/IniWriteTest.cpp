@@ -85,6 +85,33 @@ TEST(SettingsWriter, LargestGrowthFitsTheRoom) {
     }
 }
 
+// RewriteState returns 0 only where its output does not fit: an output that fits its
+// buffer to the byte comes whole, one byte less room gives 0, and no byte is written
+// past the room either way.
+TEST(SettingsWriter, RewriteFitsItsBufferToTheByte) {
+    LeadByteTable leadBytes;
+    GetAnsiLeadBytes(leadBytes);
+    for (const WriterRow& row : WriterRows()) {
+        SCOPED_TRACE(row.name);
+        const uint32_t size = static_cast<uint32_t>(row.after.size());
+        for (const uint32_t room : {size, size - 1}) {
+            SCOPED_TRACE("room for " + std::to_string(room) + " of " + std::to_string(size) +
+                         " bytes");
+            std::vector<char> out(room + 1, '\x7F'); // a guard byte after the room
+            const uint32_t got =
+                RewriteState(row.before.data(), static_cast<uint32_t>(row.before.size()), row.state,
+                             leadBytes, out.data(), room);
+            if (room == size) {
+                EXPECT_EQ(got, size);
+                EXPECT_EQ(Shown(std::string(out.data(), room)), Shown(row.after));
+            } else {
+                EXPECT_EQ(got, 0u);
+            }
+            EXPECT_EQ(out[room], '\x7F') << "a byte was written past the room";
+        }
+    }
+}
+
 TEST(SettingsWriter, LeavesTheCurrentDirectoryAlone) {
     CurrentDirectoryElsewhere elsewhere;
     PluginFolder folder("beside");
