@@ -7,6 +7,8 @@
 
 #include "engine/EngineApi.h"
 #include "native/NativeCall.h"
+#include "settings/IniRead.h"
+#include "settings/IniWrite.h"
 #include "settings/Settings.h"
 
 uint32_t ActorRoster[RosterSize] = {};

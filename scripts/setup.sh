@@ -9,7 +9,7 @@ packages=(
   wine wine32:i386 xvfb xauth
   googletest libtomlplusplus-dev nlohmann-json3-dev
   chromium python3 python3-pil
-  zip unzip e2fsprogs
+  zip unzip e2fsprogs locales
 )
 
 sudo_cmd=()

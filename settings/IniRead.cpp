@@ -1,46 +1,46 @@
+#include "settings/IniRead.h"
+
 #include "engine/EngineApi.h"
-#include "settings/Settings.h"
 #include "settings/SettingsPath.h"
+#include "settings/WideName.h"
 
 #include <windows.h>
 
 namespace {
 
-char ModulePath[ModulePathSize];
+wchar_t ModulePath[ModulePathSize];
 
 } // namespace
 
-const char* PluginModulePath() {
-    ModulePath[0] = '\0';
+const wchar_t* PluginModulePath() {
+    ModulePath[0] = L'\0';
     // A null handle would give the game's executable, whose folder is not ours.
     if (PluginModule == nullptr)
         return ModulePath;
-    // A path that does not fit comes back cut to the size offered (and as long as
-    // it); its directory could then be another one, so ask again with more room.
-    // Offered little first: under Wine a call offered the whole buffer took 13 us,
-    // one offered 260 bytes 0.2 us, and the reader asks on every pass.
-    for (DWORD size = MAX_PATH;; size = size * 2 < ModulePathSize ? size * 2 : ModulePathSize) {
-        const DWORD length = GetModuleFileNameA(PluginModule, ModulePath, size);
-        if (length == 0)
-            break;
-        if (length < size) {
-            ModulePath[length] = '\0';
-            return ModulePath;
-        }
-        if (size == ModulePathSize)
-            break;
+    // One call offers the whole buffer: under Wine the wide function took 0.04 us
+    // whatever room it was offered (the narrow one, which converts all of the room,
+    // took 10 us for 64 KiB). A path that does not fit comes back cut, its length
+    // the room offered, and its directory could be another one: it is no path.
+    const DWORD length = GetModuleFileNameW(PluginModule, ModulePath, ModulePathSize);
+    if (length == 0 || length >= ModulePathSize) {
+        ModulePath[0] = L'\0';
+        return ModulePath;
     }
-    ModulePath[0] = '\0';
+    ModulePath[length] = L'\0';
     return ModulePath;
 }
 
-int32_t IniReadIntBeside(const char* modulePath, const char* fileName, const char* section,
+int32_t IniReadIntBeside(const wchar_t* modulePath, const char* fileName, const char* section,
                          const char* key, int32_t defaultValue) {
-    const char* path = SettingsFilePath(modulePath, fileName);
-    if (path[0] == '\0')
+    const wchar_t* path = SettingsFilePath(modulePath, fileName);
+    wchar_t wideSection[WideNameSize];
+    wchar_t wideKey[WideNameSize];
+    if (path[0] == L'\0' || !WidenName(section, wideSection) || !WidenName(key, wideKey))
         return defaultValue;
-    // Read anew on every call: the state changes while the plugin runs.
-    return static_cast<int32_t>(GetPrivateProfileIntA(section, key, defaultValue, path));
+    // The file is read anew on every call: the state changes while the plugin runs.
+    // The wide reader decodes a file without a byte-order mark with the ANSI code
+    // page, as the narrow one does.
+    return static_cast<int32_t>(GetPrivateProfileIntW(wideSection, wideKey, defaultValue, path));
 }
 
 int32_t IniReadInt(const char* fileName, const char* section, const char* key,

@@ -1,3 +1,6 @@
+#include "settings/IniWrite.h"
+
+#include "settings/IniRead.h"
 #include "settings/ReadBack.h"
 #include "settings/Settings.h"
 #include "settings/SettingsPath.h"
@@ -6,32 +9,34 @@
 #include <windows.h>
 
 #include <cstring>
+#include <cwchar>
 
 namespace {
 
-// The file as it was, with one byte more than the largest file rewritten so that a
-// larger one shows, and the file as it is to be; the temporary file's path. Used
-// only while IniWriteState runs, on the script thread as every settings call.
+// OldBytes holds the file as it was, with one byte more than the largest file
+// rewritten so that a larger one shows; NewBytes holds the file as it is to be, and
+// TemporaryPath the temporary file's path. Only IniWriteState uses them, on the
+// script thread, which makes every settings call.
 char OldBytes[MaxSettingsFileSize + 1];
 char NewBytes[MaxSettingsFileSize + StateRewriteRoom];
-char TemporaryPath[ModulePathSize + 4];
+wchar_t TemporaryPath[ModulePathSize + 4];
 
-// The whole file into OldBytes. Returns 1 with `exists` telling whether there was a
-// file, 0 when one is there but cannot be read (held open by another program, a
-// folder of that name) or is too large to rewrite: then it must not be taken for a
-// missing file.
-int32_t ReadWholeFile(const char* path, uint32_t& size, int32_t& exists) {
+// Reads the whole file into OldBytes. Returns 1 with `exists` telling whether there
+// was a file; returns 0 when one is there but cannot be read (held open by another
+// program, a folder of that name) or is too large to rewrite, since it must then not
+// be taken for a missing file.
+int32_t ReadWholeFile(const wchar_t* path, uint32_t& size, int32_t& exists) {
     size = 0;
     exists = 0;
     const HANDLE file =
-        CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return GetLastError() == ERROR_FILE_NOT_FOUND ? 1 : 0;
     exists = 1;
     int32_t ok = 1;
-    // A page at a time: the read may touch every page of the room it is offered
-    // (Wine's does), and a settings file is a page or two.
+    // The loop reads a page at a time: the read may touch every page of the room it
+    // is offered (Wine's does), and a settings file is a page or two.
     while (size < sizeof OldBytes) {
         const DWORD room = sizeof OldBytes - size < 4096 ? sizeof OldBytes - size : 4096;
         DWORD got = 0;
@@ -47,11 +52,21 @@ int32_t ReadWholeFile(const char* path, uint32_t& size, int32_t& exists) {
     return ok && size <= MaxSettingsFileSize ? 1 : 0;
 }
 
-// A new file holding `bytes`, on the disk before it returns; 1 when it is all
-// there. On failure no file of that name is left.
-int32_t WriteNewFile(const char* path, const char* bytes, uint32_t size, DWORD attributes) {
+// Makes a new file holding `bytes` and puts it on the disk before it returns.
+// Returns 1 when it is all there. On failure no file of that name is left.
+int32_t WriteNewFile(const wchar_t* path, const char* bytes, uint32_t size, DWORD attributes) {
+    // The temporary file's name is the writer's own: a file of that name is one that
+    // an earlier write left part-way (a crash, a power loss). It goes, read-only or
+    // not, so that the new file takes the attributes it is given and none of the
+    // leftover's (Windows would refuse to make a file over a read-only one). A folder
+    // of that name stays, and the file is then not made.
+    const DWORD leftover = GetFileAttributesW(path);
+    if (leftover != INVALID_FILE_ATTRIBUTES && !(leftover & FILE_ATTRIBUTE_DIRECTORY)) {
+        SetFileAttributesW(path, FILE_ATTRIBUTE_NORMAL);
+        DeleteFileW(path);
+    }
     const HANDLE file =
-        CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, attributes, nullptr);
+        CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, attributes, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return 0;
     DWORD written = 0;
@@ -59,16 +74,16 @@ int32_t WriteNewFile(const char* path, const char* bytes, uint32_t size, DWORD a
                  FlushFileBuffers(file);
     ok = CloseHandle(file) && ok;
     if (!ok)
-        DeleteFileA(path);
+        DeleteFileW(path);
     return ok;
 }
 
-// The attributes the new file is made with: a hidden or system file stays one. 0
-// when the file is not to be replaced.
-DWORD NewFileAttributes(const char* path, int32_t exists) {
+// Returns the attributes the new file is made with, so that a hidden or system file
+// stays one, or 0 when the file is not to be replaced.
+DWORD NewFileAttributes(const wchar_t* path, int32_t exists) {
     if (!exists)
         return FILE_ATTRIBUTE_NORMAL;
-    const DWORD current = GetFileAttributesA(path);
+    const DWORD current = GetFileAttributesW(path);
     // The player's read-only mark holds; Wine would replace such a file anyway.
     if (current == INVALID_FILE_ATTRIBUTES || (current & FILE_ATTRIBUTE_READONLY))
         return 0;
@@ -85,9 +100,10 @@ void GetAnsiLeadBytes(LeadByteTable& leadBytes) {
 }
 
 int32_t IniWriteState(int32_t state) {
-    // The file the reader reads; a module path with no folder leaves nowhere to write.
-    const char* path = SettingsFilePath(PluginModulePath(), SettingsFileName);
-    if (path[0] == '\0')
+    // The writer writes the file the reader reads; a module path with no folder
+    // leaves nowhere to write.
+    const wchar_t* path = SettingsFilePath(PluginModulePath(), SettingsFileName);
+    if (path[0] == L'\0')
         return 0;
 
     uint32_t oldSize = 0;
@@ -104,26 +120,28 @@ int32_t IniWriteState(int32_t state) {
         RewriteState(OldBytes, oldSize, state, leadBytes, NewBytes, sizeof NewBytes);
     if (newSize == 0)
         return 0;
-    // Stored only if the reader reads it: where the reader and the rewrite disagree
-    // (Windows' reader and Wine's differ on some files), the player is told so.
+    // The state counts as stored only if the reader reads it: where the reader and
+    // the rewrite disagree (Windows' reader and Wine's differ on some files), the
+    // player is told so.
     if (exists && newSize == oldSize && std::memcmp(NewBytes, OldBytes, oldSize) == 0)
         return ReadBackState(path) == state ? 1 : 0;
 
-    // Written aside and renamed over the old file, so that a failure or a crash at
-    // any point leaves either the old file or the new one, never a part of either.
-    const uint32_t pathLength = static_cast<uint32_t>(std::strlen(path));
-    std::memcpy(TemporaryPath, path, pathLength);
-    std::memcpy(TemporaryPath + pathLength, ".tmp", 5);
+    // The new file is written aside and renamed over the old one, so that a failure
+    // or a crash at any point leaves either the old file or the new one, never a part
+    // of either.
+    const uint32_t pathLength = static_cast<uint32_t>(std::wcslen(path));
+    std::memcpy(TemporaryPath, path, pathLength * sizeof(wchar_t));
+    std::memcpy(TemporaryPath + pathLength, L".tmp", sizeof L".tmp");
     if (!WriteNewFile(TemporaryPath, NewBytes, newSize, attributes))
         return 0;
     if (ReadBackState(TemporaryPath) != state) {
-        DeleteFileA(TemporaryPath);
+        DeleteFileW(TemporaryPath);
         return 0;
     }
     // With no file before, one that appeared meanwhile is not ours to replace.
     const DWORD flags = MOVEFILE_WRITE_THROUGH | (exists ? MOVEFILE_REPLACE_EXISTING : 0);
-    if (!MoveFileExA(TemporaryPath, path, flags)) {
-        DeleteFileA(TemporaryPath);
+    if (!MoveFileExW(TemporaryPath, path, flags)) {
+        DeleteFileW(TemporaryPath);
         return 0;
     }
     return 1;

@@ -1,4 +1,5 @@
-// The settings file "Zarvok.ini" beside the plugin module.
+// The names and limits of the settings file "Zarvok.ini" beside the plugin module.
+// This header holds constants only; each function has the header of its own file.
 #pragma once
 
 #include <cstdint>
@@ -10,23 +11,9 @@ constexpr const char* SettingsSection = "main";
 constexpr const char* StateKey = "state";
 constexpr const char* HotkeyKey = "key";
 
-// What the control loop reads as the state where the file holds none: on.
+// The control loop reads the state as on where the file holds none.
 constexpr int32_t StateWhenAbsent = 0;
 
-// The largest settings file that the state writer rewrites: 64 KiB. The reader
-// reads a file of any size.
+// The state writer rewrites a file of at most 64 KiB. The reader reads a file of any
+// size.
 constexpr uint32_t MaxSettingsFileSize = 65536;
-
-// The key's value in that section of the named file in the plugin module's
-// directory, or defaultValue where the file, the section or the key is absent.
-int32_t IniReadInt(const char* fileName, const char* section, const char* key,
-                   int32_t defaultValue);
-
-// The length of the path's directory: the path up to and including its last
-// backslash; 0 when it has none.
-uint32_t GetPluginDirectory(const char* modulePath);
-
-// Stores the on/off state in the settings file that IniReadInt reads. Returns 1 only
-// when the platform's reader reads `state` from the file afterwards; 0 when the file
-// was left as it was (as it is when it is larger than MaxSettingsFileSize).
-int32_t IniWriteState(int32_t state);

@@ -5,11 +5,11 @@
 
 namespace {
 
-// The profile reader decodes a file by its byte-order mark: UTF-16 with one, UTF-8
-// after its mark, any other file with the ANSI code page. Its syntax is all ASCII,
-// so the bytes are walked a character at a time: one byte, a lead byte with its
-// second byte, or one UTF-16 unit. Positions are byte offsets into the file, so the
-// bytes that stay are copied as they are.
+// The profile reader decodes a file by its byte-order mark: it reads UTF-16 with one,
+// UTF-8 after its mark and any other file with the ANSI code page. Its syntax is all
+// ASCII, so the rewrite walks the bytes a character at a time: one byte, a lead byte
+// with its second byte, or one UTF-16 unit. Positions are byte offsets into the file,
+// so the bytes that stay are copied as they are.
 constexpr int32_t AnsiText = 0;
 constexpr int32_t Utf8Text = 1;
 constexpr int32_t Utf16Little = 2;
@@ -17,8 +17,8 @@ constexpr int32_t Utf16Big = 3;
 
 constexpr uint32_t None = 0xFFFFFFFF;
 
-// The file's characters lie in [begin, end): after the byte-order mark, and before
-// an odd last byte of a UTF-16 file, which is no character.
+// The file's characters lie in [begin, end): they start after the byte-order mark and
+// end before an odd last byte of a UTF-16 file, which is no character.
 struct Text {
     const uint8_t* bytes;
     uint32_t fileSize;
@@ -46,10 +46,10 @@ Text OpenText(const char* fileBytes, uint32_t fileSize, const LeadByteTable& lea
     return text;
 }
 
-// The character at byte `at` (before text.end), with its size in bytes. A two-byte
-// character of 8-bit text comes as lead << 8 | second: above every single byte, so
-// that no syntax character matches it. A lead byte before a NUL or last in the file
-// stands alone, as for the reader.
+// Returns the character at byte `at` (before text.end) and sets its size in bytes. A
+// two-byte character of 8-bit text comes as lead << 8 | second, which lies above every
+// single byte, so that no syntax character matches it. A lead byte before a NUL or
+// last in the file stands alone, as for the reader.
 uint32_t CharAt(const Text& text, uint32_t at, uint32_t& size) {
     const uint32_t first = text.bytes[at];
     if (text.encoding == Utf16Little || text.encoding == Utf16Big) {
@@ -72,7 +72,8 @@ uint32_t After(const Text& text, uint32_t at) {
     return at + size;
 }
 
-// What the profile reader trims around names, values and lines (Ctrl-Z included).
+// Tells the characters that the profile reader trims around names, values and lines
+// (Ctrl-Z included).
 bool IsBlank(uint32_t c) {
     return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == 0x1A;
 }
@@ -81,8 +82,8 @@ bool IsLineBreak(uint32_t c) {
     return c == '\r' || c == '\n';
 }
 
-// A two-byte character of 8-bit text whose second byte is a CR or an LF: an editor
-// ends the line there, the reader does not.
+// Tells a two-byte character of 8-bit text whose second byte is a CR or an LF: an
+// editor ends the line there, the reader does not.
 bool HidesLineBreak(const Text& text, uint32_t c) {
     return text.encoding == AnsiText && c > 0xFF && IsLineBreak(c & 0xFF);
 }
@@ -91,10 +92,10 @@ uint32_t LowerAscii(uint32_t c) {
     return c >= 'A' && c <= 'Z' ? c + 32 : c;
 }
 
-// One line as the reader delimits it: [start, stop), stop at a CR or LF character or
-// the end, and the next line from `next`. `first` is its first non-blank character,
-// `close` the last ']' after a first '[' (the line is then a section header), and
-// `equals` its first '='; each is stop where there is none.
+// A line as the reader delimits it lies in [start, stop): stop is at a CR or LF
+// character or the end, and the next line begins at `next`. `first` is its first
+// non-blank character, `close` the last ']' after a first '[' (the line is then a
+// section header), and `equals` its first '='; each is stop where there is none.
 struct Line {
     uint32_t start;
     uint32_t stop;
@@ -104,7 +105,8 @@ struct Line {
     uint32_t equals;
 };
 
-// The size of the line end at `at`, CR LF, CR or LF; 0 at the end of the text.
+// Returns the size of the line end at `at` (CR LF, CR or LF), or 0 at the end of the
+// text.
 uint32_t LineEndSize(const Text& text, uint32_t at) {
     if (at >= text.end)
         return 0;
@@ -116,7 +118,7 @@ uint32_t LineEndSize(const Text& text, uint32_t at) {
     return size;
 }
 
-// The line that begins at `at`.
+// Reads the line that begins at `at`.
 void ReadLine(const Text& text, uint32_t at, Line& line) {
     line.start = at;
     line.first = line.close = line.equals = None;
@@ -144,9 +146,9 @@ void ReadLine(const Text& text, uint32_t at, Line& line) {
     line.equals = line.equals == None ? line.stop : line.equals;
 }
 
-// Whether the characters from `at` up to `stop` are `name` (lowercase) as the
-// profile reader compares names: ASCII case ignored, blanks before `stop` trimmed,
-// and a NUL ends the name.
+// Tells whether the characters from `at` up to `stop` are `name` (lowercase) as the
+// profile reader compares names: it ignores ASCII case and trims blanks before
+// `stop`, and a NUL ends the name.
 bool NameIs(const Text& text, uint32_t at, uint32_t stop, const char* name) {
     uint32_t size = 0;
     for (; *name != '\0'; ++name, at += size)
@@ -162,8 +164,9 @@ bool NameIs(const Text& text, uint32_t at, uint32_t stop, const char* name) {
 
 // Walks the lines as the profile reader does: blank lines are nothing, a section
 // header's name runs from its '[' to its last ']', any other line is a key. Returns
-// 1 with `line` the first "state" entry of the first "main" section; else 0, with
-// afterHeader where the line after main's header begins (None: no such section).
+// 1 with `line` the first "state" entry of the first "main" section; else returns 0
+// with afterHeader where the line after main's header begins (None where there is no
+// such section).
 int32_t FindStateEntry(const Text& text, Line& line, uint32_t& afterHeader) {
     afterHeader = None;
     bool inMain = false;
@@ -192,8 +195,8 @@ int32_t FindStateEntry(const Text& text, Line& line, uint32_t& afterHeader) {
     return 0;
 }
 
-// Added lines end as the file's first line does; Windows' own CR LF for a file
-// that has no line end yet.
+// Returns the line end for added lines: they end as the file's first line does, and
+// with Windows' own CR LF in a file that has no line end yet.
 const char* FileLineEnd(const Text& text) {
     Line first;
     ReadLine(text, text.begin, first);
@@ -205,7 +208,7 @@ const char* FileLineEnd(const Text& text) {
     return first.next - first.stop > size ? "\r\n" : "\r";
 }
 
-// The position of the text's last character; text.end when it has none.
+// Returns the position of the text's last character, or text.end when it has none.
 uint32_t LastChar(const Text& text) {
     uint32_t last = text.end;
     for (uint32_t at = text.begin; at < text.end; at = After(text, at))
@@ -213,8 +216,8 @@ uint32_t LastChar(const Text& text) {
     return last;
 }
 
-// The new bytes as they are put. `size` counts on past `capacity` where they do not
-// fit; nothing is stored beyond it.
+// The output holds the new bytes as they are put. `size` counts on past `capacity`
+// where they do not fit; nothing is stored beyond it.
 struct Output {
     char* bytes;
     uint32_t size;
@@ -228,7 +231,7 @@ void PutBytes(Output& out, const void* bytes, uint32_t count) {
     out.size += count;
 }
 
-// One character of a single byte, in the file's encoding.
+// Puts one character of a single byte in the file's encoding.
 void PutChar(Output& out, uint32_t c) {
     const char units[2][2] = {{static_cast<char>(c), 0}, {0, static_cast<char>(c)}};
     if (out.encoding == Utf16Little || out.encoding == Utf16Big)
@@ -242,7 +245,7 @@ void PutText(Output& out, const char* ascii) {
         PutChar(out, static_cast<uint8_t>(*ascii));
 }
 
-// "state= N".
+// Puts "state= N".
 void PutEntry(Output& out, int32_t state) {
     PutText(out, StateKey);
     PutText(out, "= ");
@@ -261,8 +264,8 @@ void PutEntry(Output& out, int32_t state) {
         PutChar(out, static_cast<uint8_t>(digits[--count]));
 }
 
-// The entry's line replaced by the new entry, as far as an editor shows it: a line
-// end byte inside a character stays, now after the entry, where it ends the line
+// Replaces the entry's line by the new entry, as far as an editor shows the line: a
+// line end byte inside a character stays, now after the entry, where it ends the line
 // for the reader too.
 void ReplaceEntry(const Text& text, const Line& line, int32_t state, Output& out) {
     PutBytes(out, text.bytes, line.start);
@@ -280,13 +283,14 @@ void ReplaceEntry(const Text& text, const Line& line, int32_t state, Output& out
     PutBytes(out, text.bytes + resume, text.fileSize - resume);
 }
 
-// The entry put in after main's header line, or under a new "[main]" at the end.
+// Puts the entry in after main's header line, or under a new "[main]" at the end.
 void InsertEntry(const Text& text, uint32_t afterHeader, int32_t state, Output& out) {
     const char* lineEnd = FileLineEnd(text);
     const uint32_t at = afterHeader == None ? text.end : afterHeader;
     PutBytes(out, text.bytes, at);
-    // A last line without a line end gets one before anything follows it; after
-    // a lead byte, two, since the lead byte takes the first as its second byte.
+    // A last line without a line end gets one before anything follows it; a last
+    // line that ends in a lead byte gets two, since the lead byte takes the first as
+    // its second byte.
     const uint32_t last = at == text.end ? LastChar(text) : text.end;
     uint32_t size = 0;
     const uint32_t c = last != text.end ? CharAt(text, last, size) : 0;

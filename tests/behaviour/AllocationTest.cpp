@@ -10,6 +10,7 @@
 #include "engine/EngineApi.h"
 #include "sim/world/World.h"
 #include "tests/behaviour/BehaviourTestSupport.h"
+#include "tests/support/ImportPatch.h"
 #include "tests/support/InProcessEngine.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,6 @@
 #include <windows.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <new>
 #include <string>
 
@@ -60,39 +60,6 @@ char* __cdecl CountingStrdup(const char* text) {
     return RealStrdup(text);
 }
 
-// Points every import of `function` from msvcrt.dll in this program at `replacement`.
-template <typename Fn> int PatchImport(const char* function, Fn replacement, Fn& original) {
-    BYTE* base = reinterpret_cast<BYTE*>(GetModuleHandleA(nullptr));
-    auto* dos = reinterpret_cast<IMAGE_DOS_HEADER*>(base);
-    auto* nt = reinterpret_cast<IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
-    const IMAGE_DATA_DIRECTORY& dir =
-        nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-    int patched = 0;
-    for (auto* imp = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + dir.VirtualAddress);
-         imp->Name != 0; ++imp) {
-        if (_stricmp(reinterpret_cast<const char*>(base + imp->Name), "msvcrt.dll") != 0)
-            continue;
-        auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(
-            base + (imp->OriginalFirstThunk != 0 ? imp->OriginalFirstThunk : imp->FirstThunk));
-        auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + imp->FirstThunk);
-        for (; names->u1.AddressOfData != 0; ++names, ++slots) {
-            if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal))
-                continue;
-            auto* byName = reinterpret_cast<IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
-            if (std::strcmp(reinterpret_cast<const char*>(byName->Name), function) != 0)
-                continue;
-            DWORD old = 0;
-            VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, PAGE_READWRITE, &old);
-            if (original == nullptr)
-                original = reinterpret_cast<Fn>(slots->u1.Function);
-            slots->u1.Function = reinterpret_cast<DWORD>(replacement);
-            VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, old, &old);
-            ++patched;
-        }
-    }
-    return patched;
-}
-
 // The engine's entries, each call counted as the engine's own.
 EngineApiTable Engine;
 void __cdecl DepthNativecall(const char* c, const char* f, int n, uint32_t* a, uint32_t* r) {
@@ -124,10 +91,10 @@ class AllocationTest : public testing::Test {
   protected:
     void SetUp() override {
         static const bool patched = [] {
-            return PatchImport("malloc", &CountingMalloc, RealMalloc) > 0 &&
-                   PatchImport("calloc", &CountingCalloc, RealCalloc) > 0 &&
-                   PatchImport("realloc", &CountingRealloc, RealRealloc) > 0 &&
-                   PatchImport("_strdup", &CountingStrdup, RealStrdup) > 0;
+            return PatchImport("msvcrt.dll", "malloc", &CountingMalloc, RealMalloc) > 0 &&
+                   PatchImport("msvcrt.dll", "calloc", &CountingCalloc, RealCalloc) > 0 &&
+                   PatchImport("msvcrt.dll", "realloc", &CountingRealloc, RealRealloc) > 0 &&
+                   PatchImport("msvcrt.dll", "_strdup", &CountingStrdup, RealStrdup) > 0;
         }();
         ASSERT_TRUE(patched) << "the C runtime's allocators are not imported by name";
         ResetBehaviourState();

@@ -1,6 +1,7 @@
 // The Zarvok.ini of the players' package, as unpacked from the zip, read and toggled
 // by the plugin's own settings code in a plugin folder of its own.
-#include "settings/Settings.h"
+#include "settings/IniRead.h"
+#include "settings/IniWrite.h"
 #include "tests/support/PluginFolder.h"
 #include "tests/support/TestPaths.h"
 

@@ -3,7 +3,7 @@
 // program once per code page, the Wine process started in a matching locale; the
 // code page expected comes in ZARVOK_CODE_PAGE and is checked against GetACP().
 #include "behaviour/ControlLoop.h"
-#include "settings/Settings.h"
+#include "settings/IniWrite.h"
 #include "tests/settings/GeneratedFiles.h"
 #include "tests/settings/HotkeyPress.h"
 #include "tests/settings/PlayerFiles.h"

@@ -1,6 +1,7 @@
-// The settings reader against Wine's real GetModuleFileNameA and GetPrivateProfileIntA.
+// The settings reader against Wine's real GetModuleFileNameW and GetPrivateProfileIntW.
+#include "settings/IniRead.h"
 #include "engine/EngineApi.h"
-#include "settings/Settings.h"
+#include "settings/IniWrite.h"
 #include "settings/SettingsPath.h"
 #include "tests/settings/SettingsTestSupport.h"
 #include "tests/support/PluginFolder.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -73,13 +75,13 @@ TEST(SettingsReader, Table) {
 // A path with no folder would be resolved by the profile functions against the
 // Windows directory (a bare name) or elsewhere: no file of ours, so nothing is read.
 TEST(SettingsReader, ModulePathWithoutFolderReadsNothing) {
-    const char* const paths[] = {"Zarvok.asi", "C:/Games/Zarvok.asi", ""};
+    const wchar_t* const paths[] = {L"Zarvok.asi", L"C:/Games/Zarvok.asi", L""};
     CurrentDirectoryElsewhere elsewhere;
     const std::string strayPath = elsewhere.dir + "\\Zarvok.ini";
     WriteFileBytes(strayPath, StoredOff);
-    for (const char* path : paths) {
-        SCOPED_TRACE(std::string("module path \"") + path + "\"");
-        EXPECT_STREQ(SettingsFilePath(path, "Zarvok.ini"), "");
+    for (const wchar_t* path : paths) {
+        SCOPED_TRACE("module path \"" + NarrowPath(path) + "\"");
+        EXPECT_STREQ(SettingsFilePath(path, "Zarvok.ini"), L"");
         EXPECT_EQ(IniReadIntBeside(path, "Zarvok.ini", "main", "state", 7), 7);
         EXPECT_EQ(IniReadIntBeside(path, "Zarvok.ini", "main", "key", 7), 7);
     }
@@ -103,17 +105,9 @@ TEST(SettingsReader, SeesAChangedFileOnTheNextRead) {
 TEST(SettingsReader, NoModuleReadsNothing) {
     // A null handle would name the test program, whose folder is not the plugin's.
     PluginModule = nullptr;
-    EXPECT_STREQ(PluginModulePath(), "");
+    EXPECT_STREQ(PluginModulePath(), L"");
     EXPECT_EQ(IniReadInt("Zarvok.ini", "main", "state", 7), 7);
 }
-
-namespace {
-
-std::wstring Wide(const std::string& s) {
-    return std::wstring(s.begin(), s.end());
-}
-
-} // namespace
 
 // A module path longer than 260 characters, where the cut path's last backslash
 // would name the outer folder: the file there must not be the one read.
@@ -133,73 +127,128 @@ TEST(SettingsReader, LongModulePathIsNotCut) {
         ~LongTreeRemover() {
             DeleteFileW((inner + L"\\Zarvok.asi").c_str());
             DeleteFileW((inner + L"\\Zarvok.ini").c_str());
+            DeleteFileW((inner + L"\\Zarvok.ini.tmp").c_str());
             RemoveDirectoryW(inner.c_str());
             RemoveTree(base);
         }
-    } remover{longPrefix + Wide(inner), base};
-    ASSERT_TRUE(CreateDirectoryW((longPrefix + Wide(outer)).c_str(), nullptr));
-    ASSERT_TRUE(CreateDirectoryW((longPrefix + Wide(inner)).c_str(), nullptr));
-    ASSERT_TRUE(CopyFileW(Wide(WinPath(ZARVOK_FIXTURE_MODULE)).c_str(),
-                          (longPrefix + Wide(module)).c_str(), FALSE));
+    } remover{longPrefix + WidePath(inner), base};
+    ASSERT_TRUE(CreateDirectoryW((longPrefix + WidePath(outer)).c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW((longPrefix + WidePath(inner)).c_str(), nullptr));
+    ASSERT_TRUE(CopyFileW(WidePath(WinPath(ZARVOK_FIXTURE_MODULE)).c_str(),
+                          (longPrefix + WidePath(module)).c_str(), FALSE));
     WriteFileBytes(outer + "\\Zarvok.ini", "[main]\r\nstate= 7\r\n");
     const std::string right = "[main]\r\nstate= 3\r\n";
     const HANDLE file =
-        CreateFileW((longPrefix + Wide(inner) + L"\\Zarvok.ini").c_str(), GENERIC_WRITE, 0, nullptr,
-                    CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        CreateFileW((longPrefix + WidePath(inner) + L"\\Zarvok.ini").c_str(), GENERIC_WRITE, 0,
+                    nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
     DWORD written = 0;
     WriteFile(file, right.data(), static_cast<DWORD>(right.size()), &written, nullptr);
     CloseHandle(file);
 
-    const HMODULE loaded = LoadLibraryW(Wide(module).c_str());
+    const HMODULE loaded = LoadLibraryW(WidePath(module).c_str());
     ASSERT_NE(loaded, nullptr) << "error " << GetLastError();
     PluginModule = loaded;
-    EXPECT_EQ(std::string(PluginModulePath()), module);
+    EXPECT_TRUE(PluginModulePath() == WidePath(module));
     const int32_t state = IniReadInt("Zarvok.ini", "main", "state", 9);
     EXPECT_NE(state, 7) << "read the file of the cut path's folder";
     // Checked under Wine 8: the profile functions (as Windows' without long-path
-    // support) open no file by a path over 260 characters, so the default comes
-    // back; the writer cannot open the file either and reports the state unstored.
+    // support) open no file by a path of 260 characters or more, so the default
+    // comes back. The writer reports the state unstored: Windows' CreateFileW opens
+    // no such path, and under Wine, which opens it, the read-back reads no state.
     EXPECT_EQ(state, 9);
     EXPECT_EQ(IniWriteState(1), 0);
     EXPECT_EQ(ReadFileBytes(outer + "\\Zarvok.ini"), "[main]\r\nstate= 7\r\n");
     EXPECT_EQ(ListFolder(outer), (std::vector<std::string>{"Zarvok.ini", std::string(150, 'i')}));
+    EXPECT_EQ(ReadFileBytes(remover.inner + L"\\Zarvok.ini"), right);
+    EXPECT_FALSE(FileExists(remover.inner + L"\\Zarvok.ini.tmp")) << "a temporary file was left";
     PluginModule = nullptr;
     FreeLibrary(loaded);
+}
+
+// Measured under Wine 8: the profile reader, wide or narrow, reads a file by a path of
+// up to 259 characters and gives the default for one of 260 or more, as Windows'
+// MAX_PATH rule has it. The writer reads the state back from Zarvok.ini.tmp, a path
+// four characters longer than the settings file's: from 256 characters on, the file
+// reads but a press that switches the plugin off cannot be stored, and says so. (A
+// press that switches it on is stored: the reader's default is on.)
+TEST(SettingsReader, PathLengthsAroundTheReadersLimit) {
+    const struct {
+        std::size_t length; // of the settings file's full path
+        bool reads;
+        bool stores;
+    } rows[] = {{255, true, true}, {256, true, false}, {259, true, false}, {260, false, false}};
+    const std::string base = MakeTempDir("length");
+    const std::wstring longPrefix = L"\\\\?\\";
+    for (const auto& row : rows) {
+        SCOPED_TRACE("a settings path of " + std::to_string(row.length) + " characters");
+        const std::size_t name = row.length - base.size() - std::strlen("\\\\Zarvok.ini");
+        const std::wstring dir = WidePath(base + "\\" + std::string(name, 'd'));
+        const std::wstring ini = dir + L"\\Zarvok.ini";
+        ASSERT_EQ(ini.size(), row.length);
+        ASSERT_TRUE(CreateDirectoryW((longPrefix + dir).c_str(), nullptr));
+        ASSERT_TRUE(CopyFileW(WidePath(WinPath(ZARVOK_FIXTURE_MODULE)).c_str(),
+                              (longPrefix + dir + L"\\Zarvok.asi").c_str(), FALSE));
+        const std::string before = "[main]\r\nstate= 0\r\nkey=77\r\n";
+        WriteFileBytes(longPrefix + ini, before);
+        const HMODULE loaded = LoadLibraryW((dir + L"\\Zarvok.asi").c_str());
+        ASSERT_NE(loaded, nullptr) << "error " << GetLastError();
+        PluginModule = loaded;
+
+        EXPECT_EQ(IniReadInt("Zarvok.ini", "main", "key", 9), row.reads ? 77 : 9);
+        EXPECT_EQ(IniWriteState(1), row.stores ? 1 : 0);
+        EXPECT_EQ(ReadFileBytes(longPrefix + ini),
+                  row.stores ? "[main]\r\nstate= 1\r\nkey=77\r\n" : before);
+        EXPECT_FALSE(FileExists(longPrefix + ini + L".tmp")) << "a temporary file was left";
+
+        PluginModule = nullptr;
+        FreeLibrary(loaded);
+        DeleteFileW((longPrefix + dir + L"\\Zarvok.asi").c_str());
+        DeleteFileW((longPrefix + ini).c_str());
+        DeleteFileW((longPrefix + ini + L".tmp").c_str());
+        RemoveDirectoryW((longPrefix + dir).c_str());
+    }
+    RemoveTree(base);
 }
 
 TEST(PluginDirectory, Table) {
     const struct {
         const char* name;
-        const char* modulePath;
-        const char* expected;
+        const wchar_t* modulePath;
+        const wchar_t* expected;
     } rows[] = {
-        {"full path", "C:\\Games\\Data\\Zarvok.asi", "C:\\Games\\Data\\"},
-        {"drive root", "C:\\Zarvok.asi", "C:\\"},
-        {"only the last backslash counts", "C:\\a\\b\\\\Zarvok.asi", "C:\\a\\b\\\\"},
-        {"network share", "\\\\host\\share\\Zarvok.asi", "\\\\host\\share\\"},
-        {"ends in a backslash", "C:\\Games\\", "C:\\Games\\"},
-        {"no backslash", "Zarvok.asi", ""},
-        {"forward slashes do not count", "C:/Games/Zarvok.asi", ""},
-        {"slash after the last backslash", "C:\\Games/Data/Zarvok.asi", "C:\\"},
-        {"empty", "", ""},
+        {"full path", L"C:\\Games\\Data\\Zarvok.asi", L"C:\\Games\\Data\\"},
+        {"drive root", L"C:\\Zarvok.asi", L"C:\\"},
+        {"only the last backslash counts", L"C:\\a\\b\\\\Zarvok.asi", L"C:\\a\\b\\\\"},
+        {"network share", L"\\\\host\\share\\Zarvok.asi", L"\\\\host\\share\\"},
+        {"ends in a backslash", L"C:\\Games\\", L"C:\\Games\\"},
+        {"no backslash", L"Zarvok.asi", L""},
+        {"forward slashes do not count", L"C:/Games/Zarvok.asi", L""},
+        {"slash after the last backslash", L"C:\\Games/Data/Zarvok.asi", L"C:\\"},
+        // A UTF-16 unit whose low byte is a backslash's (U+FF5C, a full-width bar) is
+        // no backslash, and a letter outside the BMP (two units) is kept whole.
+        {"full-width bar", L"C:\\Games\uFF5CData\uFF5CZarvok.asi", L"C:\\"},
+        {"emoji in the folder", L"C:\\\U0001F3AE\\Zarvok.asi", L"C:\\\U0001F3AE\\"},
+        {"empty", L"", L""},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(std::string(row.modulePath, GetPluginDirectory(row.modulePath)), row.expected);
+        EXPECT_TRUE(std::wstring(row.modulePath, GetPluginDirectory(row.modulePath)) ==
+                    row.expected);
     }
 }
 
 // The settings path is built in a buffer of ModulePathSize characters, terminator
 // included: a path that would not fit is no path, never a cut one.
 TEST(SettingsFilePath, FitsItsBufferOrIsEmpty) {
-    const std::string name = "Zarvok.ini";
+    const std::wstring name = L"Zarvok.ini";
     for (const std::size_t length : {ModulePathSize - 1, std::size_t{ModulePathSize}}) {
         SCOPED_TRACE("a settings path of " + std::to_string(length) + " characters");
-        const std::string directory = "C:\\" + std::string(length - name.size() - 4, 'd') + "\\";
-        const std::string module = directory + "Zarvok.asi";
-        const std::string expected = length < ModulePathSize ? directory + name : "";
+        const std::wstring directory =
+            L"C:\\" + std::wstring(length - name.size() - 4, L'd') + L"\\";
+        const std::wstring module = directory + L"Zarvok.asi";
+        const std::wstring expected = length < ModulePathSize ? directory + name : L"";
         ASSERT_EQ(directory.size() + name.size(), length);
-        EXPECT_EQ(std::string(SettingsFilePath(module.c_str(), name.c_str())), expected);
+        EXPECT_TRUE(SettingsFilePath(module.c_str(), "Zarvok.ini") == expected);
     }
 }

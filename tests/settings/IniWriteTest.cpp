@@ -1,6 +1,8 @@
 // The state writer: what it makes of a settings file, byte for byte, as the real
 // profile reader then reads it, and that it writes nowhere but beside the plugin.
+#include "settings/IniWrite.h"
 #include "engine/EngineApi.h"
+#include "settings/IniRead.h"
 #include "settings/Settings.h"
 #include "settings/StateRewrite.h"
 #include "tests/settings/GeneratedFiles.h"
@@ -83,6 +85,33 @@ TEST(SettingsWriter, LargestGrowthFitsTheRoom) {
     }
 }
 
+// RewriteState returns 0 only where its output does not fit: an output that fits its
+// buffer to the byte comes whole, one byte less room gives 0, and no byte is written
+// past the room either way.
+TEST(SettingsWriter, RewriteFitsItsBufferToTheByte) {
+    LeadByteTable leadBytes;
+    GetAnsiLeadBytes(leadBytes);
+    for (const WriterRow& row : WriterRows()) {
+        SCOPED_TRACE(row.name);
+        const uint32_t size = static_cast<uint32_t>(row.after.size());
+        for (const uint32_t room : {size, size - 1}) {
+            SCOPED_TRACE("room for " + std::to_string(room) + " of " + std::to_string(size) +
+                         " bytes");
+            std::vector<char> out(room + 1, '\x7F'); // a guard byte after the room
+            const uint32_t got =
+                RewriteState(row.before.data(), static_cast<uint32_t>(row.before.size()), row.state,
+                             leadBytes, out.data(), room);
+            if (room == size) {
+                EXPECT_EQ(got, size);
+                EXPECT_EQ(Shown(std::string(out.data(), room)), Shown(row.after));
+            } else {
+                EXPECT_EQ(got, 0u);
+            }
+            EXPECT_EQ(out[room], '\x7F') << "a byte was written past the room";
+        }
+    }
+}
+
 TEST(SettingsWriter, LeavesTheCurrentDirectoryAlone) {
     CurrentDirectoryElsewhere elsewhere;
     PluginFolder folder("beside");
@@ -132,9 +161,10 @@ std::string Ending(const std::string& line) {
 }
 
 // Whether `after` is `before` with only the state entry set: one line rewritten in
-// place as exactly that entry (its line ending kept),
-// one "state= N" line added after a header, or "[main]" and that line added at
-// the end. A last line without an ending may gain one when lines follow it.
+// place as exactly that entry (its line ending kept), one "state= N" line added
+// after a header, or "[main]" and that line added at the end. A last line without an
+// ending may gain one when lines follow it. Added line ends are the file's: those of
+// its first line, or CR LF where it has none.
 testing::AssertionResult ChangedOnlyTheState(const std::string& before, const std::string& after,
                                              int32_t state) {
     const std::string entry = "state= " + std::to_string(state);
@@ -144,9 +174,10 @@ testing::AssertionResult ChangedOnlyTheState(const std::string& before, const st
         return testing::AssertionFailure() << "the byte-order mark went";
     const std::vector<std::string> was = LinesWithEnds(before.substr(mark.size()));
     const std::vector<std::string> now = LinesWithEnds(after.substr(mark.size()));
+    const std::string lineEnd = was.empty() || Ending(was[0]).empty() ? "\r\n" : Ending(was[0]);
     auto same = [&](std::size_t w, std::size_t n) {
-        return now[n] == was[w] || (w + 1 == was.size() && Ending(was[w]).empty() &&
-                                    Content(now[n]) == was[w] && !Ending(now[n]).empty());
+        return now[n] == was[w] ||
+               (w + 1 == was.size() && Ending(was[w]).empty() && now[n] == was[w] + lineEnd);
     };
     if (now.size() == was.size()) {
         int changed = 0;
@@ -164,7 +195,7 @@ testing::AssertionResult ChangedOnlyTheState(const std::string& before, const st
         while (k < was.size() && same(k, k))
             ++k;
         const std::string header = k == 0 ? "" : Content(now[k - 1]);
-        if (k == 0 || Content(now[k]) != entry || Ending(now[k]).empty() ||
+        if (k == 0 || now[k] != entry + lineEnd ||
             header.find_first_not_of(" \t\v\f\x1a") == std::string::npos ||
             header[header.find_first_not_of(" \t\v\f\x1a")] != '[')
             return testing::AssertionFailure() << "line " << k << " was added: " << Shown(now[k]);
@@ -179,8 +210,7 @@ testing::AssertionResult ChangedOnlyTheState(const std::string& before, const st
             if (!same(i, i))
                 return testing::AssertionFailure() << "line " << i << " changed: " << Shown(now[i]);
         const std::size_t n = was.size();
-        if (Content(now[n]) != "[main]" || Content(now[n + 1]) != entry || Ending(now[n]).empty() ||
-            Ending(now[n + 1]).empty())
+        if (now[n] != "[main]" + lineEnd || now[n + 1] != entry + lineEnd)
             return testing::AssertionFailure() << "added " << Shown(now[n] + now[n + 1]);
         return testing::AssertionSuccess();
     }

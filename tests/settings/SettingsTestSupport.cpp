@@ -36,6 +36,10 @@ int32_t ReadState(const std::string& iniPath) {
     return static_cast<int32_t>(GetPrivateProfileIntA("main", "state", NoState, iniPath.c_str()));
 }
 
+int32_t ReadState(const std::wstring& iniPath) {
+    return static_cast<int32_t>(GetPrivateProfileIntW(L"main", L"state", NoState, iniPath.c_str()));
+}
+
 std::map<std::string, std::string> OtherKeys(const std::string& iniPath) {
     std::map<std::string, std::string> keys;
     // No list of names and no value the reader gives can be longer than twice the file
@@ -72,6 +76,22 @@ std::vector<std::string> ListFolder(const std::string& dir) {
         if (name != "." && name != "..")
             names.push_back(name);
     } while (FindNextFileA(search, &found));
+    FindClose(search);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<std::wstring> ListFolder(const std::wstring& dir) {
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileW((dir + L"\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        const std::wstring name = found.cFileName;
+        if (name != L"." && name != L"..")
+            names.push_back(name);
+    } while (FindNextFileW(search, &found));
     FindClose(search);
     std::sort(names.begin(), names.end());
     return names;

@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
-// GetPrivateProfileIntA of "state" in "main", with a default no test writes.
+// GetPrivateProfileIntA of "state" in "main", with a default no test writes; for a
+// path that only the wide functions can name, GetPrivateProfileIntW.
 constexpr int32_t NoState = -12345;
 int32_t ReadState(const std::string& iniPath);
+int32_t ReadState(const std::wstring& iniPath);
 
 // Every key's value as the profile reader gives it, by "section\nkey" in lower
 // case, except the "state" of "main".
@@ -17,6 +19,7 @@ std::map<std::string, std::string> OtherKeys(const std::string& iniPath);
 
 // The names in a folder, sorted.
 std::vector<std::string> ListFolder(const std::string& dir);
+std::vector<std::wstring> ListFolder(const std::wstring& dir);
 
 // Bytes with line ends and unprintable bytes shown, for failure messages.
 std::string Shown(const std::string& bytes);

@@ -4,6 +4,7 @@
 // is not skipped (its three bytes belong to the first line, the rest is ANSI text),
 // and a UTF-16 big-endian file is not read at all. The writer must then refuse: the
 // old file keeps every byte, no temporary file is left, and the player is told.
+#include "settings/IniWrite.h"
 #include "settings/ReadBack.h"
 #include "settings/Settings.h"
 #include "tests/settings/HotkeyPress.h"
@@ -47,8 +48,8 @@ int32_t ReadLikeWindows(const std::string& path, int32_t defaultValue) {
 
 } // namespace
 
-int32_t ReadBackState(const char* path) {
-    return ReadLikeWindows(path, StateWhenAbsent);
+int32_t ReadBackState(const wchar_t* path) {
+    return ReadLikeWindows(NarrowPath(path), StateWhenAbsent);
 }
 
 namespace {

@@ -14,3 +14,13 @@ void RemoveTree(const std::string& dir);
 std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 bool FileExists(const std::string& path);
+
+// A narrow path as the wide functions take it, and back; the narrow side is in the
+// ANSI code page, which names every path the tests make narrow (they are ASCII).
+std::wstring WidePath(const std::string& path);
+std::string NarrowPath(const std::wstring& path);
+
+// The same for a path that only the wide functions can name.
+std::string ReadFileBytes(const std::wstring& path);
+void WriteFileBytes(const std::wstring& path, const std::string& bytes);
+bool FileExists(const std::wstring& path);

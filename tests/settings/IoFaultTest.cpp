@@ -1,0 +1,209 @@
+// The state writer when the file functions fail part-way, injected at the platform
+// edge: this program points its own imports of KERNEL32's file functions, which the
+// writer linked into it calls through, at wrappers that fail on the temporary file
+// as a row asks. Whatever fails, the press says "not saved", Zarvok.ini keeps every
+// byte and no part-written temporary file is left. And the new file is on the disk
+// before it replaces the old one.
+#include "tests/settings/HotkeyPress.h"
+#include "tests/settings/SettingsTestSupport.h"
+#include "tests/support/ImportPatch.h"
+#include "tests/support/PluginFolder.h"
+#include "tests/support/TestPaths.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+enum class Fault {
+    None,
+    CreateFails,
+    WriteFails,
+    WriteHalfThenFails,
+    WriteComesShort, // all but the last three bytes written, and reported as written
+    FlushFails,
+    CloseFails,
+    MoveFails,
+};
+
+Fault Armed = Fault::None;
+int Injected = 0;                            // faults met since the row began
+HANDLE Temporary = INVALID_HANDLE_VALUE;     // the temporary file while it is open
+std::vector<std::string> TemporaryFileCalls; // in order
+
+typedef HANDLE(WINAPI* CreateFileWFn)(LPCWSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD,
+                                      HANDLE);
+typedef BOOL(WINAPI* WriteFileFn)(HANDLE, LPCVOID, DWORD, LPDWORD, LPOVERLAPPED);
+typedef BOOL(WINAPI* HandleFn)(HANDLE);
+typedef BOOL(WINAPI* MoveFileExWFn)(LPCWSTR, LPCWSTR, DWORD);
+CreateFileWFn RealCreateFileW = nullptr;
+WriteFileFn RealWriteFile = nullptr;
+HandleFn RealFlushFileBuffers = nullptr;
+HandleFn RealCloseHandle = nullptr;
+MoveFileExWFn RealMoveFileExW = nullptr;
+
+bool IsTemporaryFile(LPCWSTR path) {
+    const std::wstring name = path;
+    const std::wstring suffix = L"\\Zarvok.ini.tmp";
+    return name.size() >= suffix.size() &&
+           name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+// Fails as the row asks when `fault` is armed; counts it.
+bool Fails(Fault fault, DWORD error) {
+    if (Armed != fault)
+        return false;
+    ++Injected;
+    SetLastError(error);
+    return true;
+}
+
+HANDLE WINAPI TestCreateFileW(LPCWSTR path, DWORD access, DWORD share,
+                              LPSECURITY_ATTRIBUTES security, DWORD disposition, DWORD flags,
+                              HANDLE model) {
+    if (!IsTemporaryFile(path) || !(access & GENERIC_WRITE))
+        return RealCreateFileW(path, access, share, security, disposition, flags, model);
+    TemporaryFileCalls.push_back("CreateFileW");
+    if (Fails(Fault::CreateFails, ERROR_DISK_FULL))
+        return INVALID_HANDLE_VALUE;
+    Temporary = RealCreateFileW(path, access, share, security, disposition, flags, model);
+    return Temporary;
+}
+
+BOOL WINAPI TestWriteFile(HANDLE file, LPCVOID bytes, DWORD size, LPDWORD written,
+                          LPOVERLAPPED overlapped) {
+    if (file != Temporary)
+        return RealWriteFile(file, bytes, size, written, overlapped);
+    TemporaryFileCalls.push_back("WriteFile");
+    if (Fails(Fault::WriteFails, ERROR_DISK_FULL)) {
+        *written = 0;
+        return FALSE;
+    }
+    if (Fails(Fault::WriteHalfThenFails, ERROR_DISK_FULL)) {
+        RealWriteFile(file, bytes, size / 2, written, overlapped);
+        SetLastError(ERROR_DISK_FULL);
+        return FALSE;
+    }
+    if (Fails(Fault::WriteComesShort, 0))
+        return RealWriteFile(file, bytes, size - 3, written, overlapped);
+    return RealWriteFile(file, bytes, size, written, overlapped);
+}
+
+BOOL WINAPI TestFlushFileBuffers(HANDLE file) {
+    if (file != Temporary)
+        return RealFlushFileBuffers(file);
+    TemporaryFileCalls.push_back("FlushFileBuffers");
+    return Fails(Fault::FlushFails, ERROR_IO_DEVICE) ? FALSE : RealFlushFileBuffers(file);
+}
+
+BOOL WINAPI TestCloseHandle(HANDLE handle) {
+    if (handle != Temporary || handle == INVALID_HANDLE_VALUE)
+        return RealCloseHandle(handle);
+    TemporaryFileCalls.push_back("CloseHandle");
+    Temporary = INVALID_HANDLE_VALUE;
+    const BOOL closed = RealCloseHandle(handle);
+    return Fails(Fault::CloseFails, ERROR_IO_DEVICE) ? FALSE : closed;
+}
+
+BOOL WINAPI TestMoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags) {
+    if (!IsTemporaryFile(from))
+        return RealMoveFileExW(from, to, flags);
+    std::string call = "MoveFileExW";
+    if (flags & MOVEFILE_REPLACE_EXISTING)
+        call += " replacing";
+    if (flags & MOVEFILE_WRITE_THROUGH)
+        call += " write-through";
+    TemporaryFileCalls.push_back(call);
+    return Fails(Fault::MoveFails, ERROR_ACCESS_DENIED) ? FALSE : RealMoveFileExW(from, to, flags);
+}
+
+class SettingsWriterIo : public testing::Test {
+  protected:
+    void SetUp() override {
+        static const bool patched = [] {
+            const char* kernel = "KERNEL32.dll";
+            // A writer that never flushes imports no FlushFileBuffers: the order of
+            // the calls shows it.
+            PatchImport(kernel, "FlushFileBuffers", &TestFlushFileBuffers, RealFlushFileBuffers);
+            return PatchImport(kernel, "CreateFileW", &TestCreateFileW, RealCreateFileW) > 0 &&
+                   PatchImport(kernel, "WriteFile", &TestWriteFile, RealWriteFile) > 0 &&
+                   PatchImport(kernel, "CloseHandle", &TestCloseHandle, RealCloseHandle) > 0 &&
+                   PatchImport(kernel, "MoveFileExW", &TestMoveFileExW, RealMoveFileExW) > 0;
+        }();
+        ASSERT_TRUE(patched) << "the file functions are not imported by name";
+        Begin(Fault::None);
+    }
+    void TearDown() override { Armed = Fault::None; }
+
+    static void Begin(Fault fault) {
+        Armed = fault;
+        Injected = 0;
+        Temporary = INVALID_HANDLE_VALUE;
+        TemporaryFileCalls.clear();
+    }
+
+    HotkeyPresses presses;
+};
+
+const std::string Stored = "; mine\r\n[main]\r\nstate= 0\r\nkey=65\r\n";
+
+} // namespace
+
+TEST_F(SettingsWriterIo, AFailurePartWayLeavesTheOldFileAndNoTemporaryFile) {
+    const struct {
+        const char* name;
+        Fault fault;
+    } rows[] = {
+        {"the temporary file cannot be made", Fault::CreateFails},
+        {"the write fails", Fault::WriteFails},
+        {"the write fails half-way", Fault::WriteHalfThenFails},
+        {"the write comes three bytes short", Fault::WriteComesShort},
+        {"the flush fails", Fault::FlushFails},
+        {"the close fails", Fault::CloseFails},
+        {"the replace fails", Fault::MoveFails},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        PluginFolder folder("io");
+        WriteFileBytes(folder.iniPath, Stored);
+        const DWORD attributes = GetFileAttributesA(folder.iniPath.c_str());
+        Begin(row.fault);
+        EXPECT_EQ(presses.Press(), NotSavedText);
+        EXPECT_GT(Injected, 0) << "the fault was never met";
+        Begin(Fault::None);
+        EXPECT_EQ(Shown(ReadFileBytes(folder.iniPath)), Shown(Stored));
+        EXPECT_EQ(GetFileAttributesA(folder.iniPath.c_str()), attributes);
+        EXPECT_EQ(ListFolder(folder.dir), (std::vector<std::string>{"Zarvok.asi", "Zarvok.ini"}))
+            << "a temporary file was left";
+        // Once the fault is gone, the next press is stored.
+        EXPECT_EQ(presses.Press(), InactivatedText);
+        EXPECT_EQ(ReadState(folder.iniPath), 1);
+    }
+}
+
+// The new file is flushed and closed before it is renamed over the old one, and the
+// rename is written through: a power loss then leaves one file or the other whole.
+TEST_F(SettingsWriterIo, TheNewFileIsOnTheDiskBeforeTheReplace) {
+    const struct {
+        const char* name;
+        bool exists;
+        const char* move;
+    } rows[] = {
+        {"a file to replace", true, "MoveFileExW replacing write-through"},
+        {"no file yet", false, "MoveFileExW write-through"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        PluginFolder folder("flush");
+        if (row.exists)
+            WriteFileBytes(folder.iniPath, Stored);
+        Begin(Fault::None);
+        EXPECT_EQ(presses.Press(), InactivatedText);
+        EXPECT_EQ(TemporaryFileCalls,
+                  (std::vector<std::string>{"CreateFileW", "WriteFile", "FlushFileBuffers",
+                                            "CloseHandle", row.move}));
+    }
+}
