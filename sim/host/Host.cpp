@@ -173,7 +173,7 @@ int LoadEngine(const sim::CommandLine& line, Engine& engine) {
     sim::ForwardCaptureTo(
         Entry<SimEngine_HostDebugFn>(engine.module, "SimEngine_HostDebug"),
         Entry<SimEngine_HostMessageBoxFn>(engine.module, "SimEngine_HostMessageBox"));
-    const SimEngineSettings settings = sim::EngineSettings(line);
+    const SimEngineSettings settings = EngineSettingsOf(line);
     const int rc = configure(&settings);
     if (rc != SimExit_Done)
         return rc;

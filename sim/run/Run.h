@@ -7,6 +7,7 @@
 
 #include "sim/account/RunAnalyzer.h"
 #include "sim/events/Trace.h"
+#include "sim/input/RunOptions.h"
 #include "sim/run/BuildWorld.h"
 #include "sim/run/MemorySampler.h"
 #include "sim/run/PassTimer.h"
@@ -19,16 +20,6 @@
 #include <string>
 
 namespace sim {
-
-struct RunOptions {
-    std::string scenarioPath; // empty: the end-to-end world
-    std::string outDir;       // a full path; needed with a scenario
-    uint64_t passLimit = 0;   // 0: the scenario's end (without one, 10 passes)
-    uint64_t memoryEvery = 10;
-    uint64_t warmUpPasses = 0; // 0: a tenth of the run, at least 100 passes
-    bool realtime = false, bench = false, linearScan = false, checkIndex = false;
-    bool trace = true, report = true;
-};
 
 class Run {
   public:
