@@ -39,6 +39,7 @@ class Run {
 
   private:
     bool StartScenario();
+    bool PressHotkey(Scenario& scenario);
     void Announce(const WorldFacts& facts);
     void OnEvent(const Event& event);
     void NoteSettingsState();

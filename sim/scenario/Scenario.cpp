@@ -121,9 +121,9 @@ Scenario ParseScenario(std::string_view text, const std::string& path) {
         s.crowds.push_back(ReadCrowd(r, *t, ids));
     for (const toml::table* t : r.Tables(root, "combat"))
         s.combat.push_back(ReadCombat(r, *t));
-    const int64_t settingsKey = ReadSettings(r, root, s);
+    ReadSettings(r, root, s);
     for (const toml::table* t : r.Tables(root, "press"))
-        s.presses.push_back(ReadPress(r, *t, settingsKey));
+        s.presses.push_back(ReadPress(r, *t));
     for (const toml::table* t : r.Tables(root, "edit"))
         s.edits.push_back(ReadEdit(r, *t));
     std::stable_sort(s.edits.begin(), s.edits.end(),

@@ -45,7 +45,10 @@ struct CombatPeriod {
 struct ScheduledPress {
     double atMs = 0;
     double holdMs = 100;
+    // 0: the settings file's hotkey, which the run reads from the file as the plugin
+    // does; `line` and `column` then say where the press stands, for a refusal.
     uint8_t key = 0;
+    int line = 0, column = 0;
 };
 
 struct SettingsEdit {

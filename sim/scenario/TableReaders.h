@@ -30,10 +30,10 @@ void ReadPlayer(const Reader& r, const toml::table& root, ScenarioActor& player)
 ScenarioActor ReadActor(const Reader& r, const toml::table& t, FormIds& ids);
 Crowd ReadCrowd(const Reader& r, const toml::table& t, FormIds& ids);
 CombatPeriod ReadCombat(const Reader& r, const toml::table& t);
-// [settings]: fills the scenario's settings text; returns the hotkey it names (or 0).
-int64_t ReadSettings(const Reader& r, const toml::table& root, Scenario& s);
-// A press without a key presses the settings file's hotkey.
-ScheduledPress ReadPress(const Reader& r, const toml::table& t, int64_t settingsKey);
+// [settings]: fills the scenario's settings text.
+void ReadSettings(const Reader& r, const toml::table& root, Scenario& s);
+// A press without a key presses the settings file's hotkey (key 0 until the run reads it).
+ScheduledPress ReadPress(const Reader& r, const toml::table& t);
 SettingsEdit ReadEdit(const Reader& r, const toml::table& t);
 
 } // namespace sim
