@@ -1,6 +1,7 @@
 #include "sim/run/Run.h"
 
-#include "sim/account/AccountOutput.h"
+#include "sim/account/AccountJson.h"
+#include "sim/account/PrintAccount.h"
 #include "sim/input/Echo.h"
 #include "sim/report/Report.h"
 #include "sim/run/BuildWorld.h"
