@@ -22,8 +22,6 @@ constexpr size_t JsonNumberRoom = 32;
 char* WriteJsonString(char* out, std::string_view text);
 char* WriteJsonNumber(char* out, uint64_t value);
 char* WriteJsonNumber(char* out, int64_t value);
-// The shortest digits that read back as the value (Grisu2), in fixed notation for
-// 1e-4 <= |value| < 1e15 (".0" after a whole number), else as 1.5e+20; not finite: null.
-char* WriteJsonNumber(char* out, double value);
+// The writer of a double is declared in sim/events/JsonDouble.h.
 
 } // namespace sim

@@ -2,7 +2,7 @@
 // bytes for hostile texts and numbers and for a seeded fuzz of events, so that the
 // traces of every run stay what they were. The echo of input is held to nlohmann-json's
 // reading of UTF-8 here too, since it reads text by the same check.
-#include "sim/events/JsonText.h"
+#include "sim/events/JsonDouble.h"
 #include "sim/events/Trace.h"
 #include "sim/input/Echo.h"
 
