@@ -1,6 +1,6 @@
-// The scenario's top-level keys: its name and how long the run lasts.
+#include "sim/scenario/RunKeys.h"
+
 #include "sim/input/Limits.h"
-#include "sim/scenario/TableReaders.h"
 
 #include <cmath>
 

@@ -2,8 +2,12 @@
 
 #include "sim/input/Echo.h"
 #include "sim/input/Limits.h"
+#include "sim/scenario/ActorTables.h"
+#include "sim/scenario/CrowdTable.h"
 #include "sim/scenario/NestingScan.h"
-#include "sim/scenario/TableReaders.h"
+#include "sim/scenario/RunKeys.h"
+#include "sim/scenario/ScheduleTables.h"
+#include "sim/scenario/SettingsTable.h"
 
 #include <algorithm>
 #include <fstream>
@@ -104,6 +108,8 @@ Scenario ParseScenario(std::string_view text, const std::string& path) {
                             static_cast<int>(e.source().begin.column),
                             "not valid TOML: " + std::string(e.description()));
     }
+    // One reader for each table, called in the order of the file format's description,
+    // so that of several mistakes the same one is always reported.
     const Reader r(path);
     Scenario s;
     s.path = path;

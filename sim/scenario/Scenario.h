@@ -94,7 +94,4 @@ Scenario ParseScenario(std::string_view text, const std::string& path);
 Vec3 PositionAt(const std::vector<Waypoint>& path, double timeMs);
 float HealthAt(const ScenarioActor& actor, double timeMs);
 
-// The default settings file text made from a hotkey and a state.
-std::string SettingsText(int64_t key, int64_t state);
-
 } // namespace sim

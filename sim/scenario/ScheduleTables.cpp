@@ -1,5 +1,4 @@
-// [[combat]], [[press]] and [[edit]]: what happens when.
-#include "sim/scenario/TableReaders.h"
+#include "sim/scenario/ScheduleTables.h"
 
 #include <cstdint>
 

@@ -1,11 +1,15 @@
-// [settings]: the Zarvok.ini beside the plugin at the start.
-#include "sim/scenario/TableReaders.h"
+#include "sim/scenario/SettingsTable.h"
 
 namespace sim {
 
+namespace {
+
+// The settings file's text made from a hotkey and a state.
 std::string SettingsText(int64_t key, int64_t state) {
     return "[main]\r\nstate=" + std::to_string(state) + "\r\nkey=" + std::to_string(key) + "\r\n";
 }
+
+} // namespace
 
 void ReadSettings(const Reader& r, const toml::table& root, Scenario& s) {
     const toml::node* n = r.Find(root, "settings");
