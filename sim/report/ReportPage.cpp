@@ -1,10 +1,13 @@
 // The page of report.html: its head, the summary cards and the sections, each drawn
 // from the account alone.
+#include "sim/report/Report.h"
+
 #include "sim/account/PluginTexts.h"
 #include "sim/account/TextFormat.h"
-#include "sim/report/Report.h"
-#include "sim/report/ReportParts.h"
+#include "sim/report/ReportLimits.h"
 #include "sim/report/ReportStyle.h"
+#include "sim/report/SweepMapSvg.h"
+#include "sim/report/TimelineSvg.h"
 
 #include <algorithm>
 #include <string>

@@ -1,7 +1,9 @@
 // The map of one sweep, seen from above: the player, the 1800-unit circle of sample
 // points and what each found, the actors coloured listed, boosted or overwritten.
+#include "sim/report/SweepMapSvg.h"
+
 #include "sim/account/TextFormat.h"
-#include "sim/report/ReportParts.h"
+#include "sim/report/ReportLimits.h"
 #include "sim/report/ReportStyle.h"
 
 #include <map>

@@ -1,9 +1,11 @@
 // The timeline of the run: the combat, the 45-second sweep window, the behaviour's off
 // periods, keys and hand edits, the notifications, and a panel per actor with its
 // health fraction, when the sweep listed it, and its eleven skills with the boosts.
+#include "sim/report/TimelineSvg.h"
+
 #include "sim/account/PluginTexts.h"
 #include "sim/account/TextFormat.h"
-#include "sim/report/ReportParts.h"
+#include "sim/report/ReportLimits.h"
 #include "sim/report/ReportStyle.h"
 
 #include <algorithm>
