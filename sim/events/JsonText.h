@@ -10,15 +10,15 @@
 
 namespace sim {
 
-// The room a string needs at most: each byte may become a six-character escape.
+// Returns the room a string needs at most: each byte may become a six-character escape.
 constexpr size_t JsonStringRoom(size_t bytes) {
     return 2 + 6 * bytes;
 }
 constexpr size_t JsonNumberRoom = 32;
 
-// A string in quotes: '"', '\\' and the control characters escaped (\b \t \n \f \r, else
-// \u00xx), every other code point as its UTF-8 bytes; each invalid or cut-off UTF-8
-// sequence becomes one U+FFFD.
+// Writes a string in quotes: '"', '\\' and the control characters escaped (\b \t \n \f
+// \r, else \u00xx), every other code point as its UTF-8 bytes; each invalid or cut-off
+// UTF-8 sequence becomes one U+FFFD.
 char* WriteJsonString(char* out, std::string_view text);
 char* WriteJsonNumber(char* out, uint64_t value);
 char* WriteJsonNumber(char* out, int64_t value);

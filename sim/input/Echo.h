@@ -15,7 +15,7 @@ namespace sim {
 
 namespace echo {
 
-// The length of the UTF-8 sequence at `i` that is printable, or 0.
+// Returns the length of the UTF-8 sequence at `i` when it is printable, else 0.
 inline size_t PrintableSequence(std::string_view text, size_t i) {
     const size_t length = Utf8Sequence(text, i);
     const unsigned char lead = static_cast<unsigned char>(text[i]);
@@ -56,8 +56,8 @@ inline std::string Printable(std::string_view text) {
     return out;
 }
 
-// Printable, and cut to about `keep` bytes of the text (never inside a character) with
-// the number of bytes left out.
+// Makes the text printable and cuts it to about `keep` bytes (never inside a character),
+// with the number of bytes left out.
 inline std::string Echo(std::string_view text, size_t keep = 60) {
     if (text.size() <= keep + 16)
         return Printable(text);

@@ -8,8 +8,8 @@
 
 namespace sim {
 
-// The length of the well-formed UTF-8 sequence that begins at text[i] (1 for an ASCII
-// byte, else 2 to 4), or 0 when none begins there. `valid`, when given, receives how
+// Returns the length of the well-formed UTF-8 sequence that begins at text[i] (1 for an
+// ASCII byte, else 2 to 4), or 0 when none begins there. `valid`, when given, receives how
 // many bytes at i fit a sequence before it breaks off: 0 for a byte that begins none,
 // else the lead and the continuation bytes that fit. A decoder replaces those bytes
 // with one U+FFFD and reads on after them.

@@ -132,7 +132,7 @@ bool Run::PressHotkey(Scenario& scenario) {
     return true;
 }
 
-// The world's facts for the consumers, before the first event: they never reach the trace.
+// Hands the world's facts to the consumers before the first event; they never reach the trace.
 void Run::Announce(const WorldFacts& facts) {
     Event begins;
     begins.kind = EventKind::RunBegins;
@@ -193,7 +193,7 @@ bool Run::WaitMs(uint32_t ms) {
     return world.passes >= passLimit_ || world.nowMs >= durationMs_;
 }
 
-// The trace of a run without a scenario, kept whole and written at the end.
+// Writes the trace of a run without a scenario, which the world keeps whole until the end.
 void Run::WriteEndToEndTrace() {
     if (options_.outDir.empty() || !world_)
         return;

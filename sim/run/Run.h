@@ -23,18 +23,18 @@ namespace sim {
 
 class Run {
   public:
-    // False when the run cannot start: a line on stderr says why.
+    // Returns false when the run cannot start; a line on stderr says why.
     bool Configure(const RunOptions& options);
-    // The run's world; the end-to-end world when none was configured.
+    // Returns the run's world, or the end-to-end world when none was configured.
     World& GetWorld();
     const GameFolder& Folder() const { return folder_; }
     void StartTiming() { timer_.Start(); }
-    // The engine's WaitMs: the checks at a wait, the world's wait and, at the end of a
-    // pass, its timing and memory. True once the run's passes or time are done.
+    // Answers the engine's WaitMs: the checks at a wait, the world's wait and, at the end
+    // of a pass, its timing and memory. Returns true once the run's passes or time are done.
     bool WaitMs(uint32_t ms);
-    // Writes what the run leaves and prints the account; false after engine errors.
+    // Writes what the run leaves and prints the account; returns false after engine errors.
     bool Finish();
-    // The process ends otherwise (the plugin ended it): still leave the record.
+    // Leaves the record all the same when the process ends otherwise (the plugin ended it).
     void Abandon();
 
   private:

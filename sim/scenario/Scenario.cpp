@@ -17,7 +17,7 @@ namespace sim {
 
 namespace {
 
-// One line, whatever the file's name and the message echo.
+// Makes the error one line, whatever the file's name and the message echo.
 std::string ErrorText(const std::string& file, int line, int column, const std::string& message) {
     std::ostringstream text;
     text << Printable(file);
