@@ -1,5 +1,4 @@
-// The account as one JSON document, for tests and tools.
-#include "sim/account/AccountOutput.h"
+#include "sim/account/AccountJson.h"
 
 #include <nlohmann/json.hpp>
 

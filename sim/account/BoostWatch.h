@@ -21,13 +21,13 @@ class BoostWatch {
     void NewPass();
     void OnSkillRead(uint32_t handle, int skill, float value);
     void OnHealthRead(uint32_t handle, float value);
-    // A ForceActorValue call. A force on another actor than the open boost's first
+    // Takes a ForceActorValue call. A force on another actor than the open boost's first
     // closes that boost, which is returned.
     std::optional<BoostRecord> OnForce(const Event& call, const Cast& cast);
-    // The warning after the forces: the open boost was warned of; its actor's name,
-    // or "" with none open.
+    // Takes the warning after the forces: the open boost was warned of. Returns its
+    // actor's name, or "" with none open.
     std::string OnWarning();
-    // The open boost, checked against the rule; none when none is open.
+    // Closes the open boost and returns it checked against the rule; none when none is open.
     std::optional<BoostRecord> Close();
 
   private:

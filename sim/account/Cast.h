@@ -26,13 +26,13 @@ class Cast {
 
     const Member* ByHandle(uint32_t handle) const;
     const Member* ByFormId(uint32_t formId) const;
-    // What Game.GetForm answers for the form id: the actor, or 0.
+    // Returns what Game.GetForm answers for the form id: the actor, or 0.
     uint32_t HandleOf(uint32_t formId) const;
-    // What Form.GetFormID answers for the actor: its form id, or 0.
+    // Returns what Form.GetFormID answers for the actor: its form id, or 0.
     uint32_t FormIdOf(uint32_t handle) const;
-    // The actor's name; "nobody" for 0.
+    // Returns the actor's name; 0 is "nobody".
     std::string NameOf(uint32_t handle) const;
-    // In the order they entered: the player first.
+    // The members stand in the order they entered, the player first.
     const std::vector<Member>& Members() const { return members_; }
 
   private:

@@ -1,4 +1,4 @@
-#include "sim/account/AccountOutput.h"
+#include "sim/account/PrintAccount.h"
 
 #include "sim/account/PluginTexts.h"
 #include "sim/account/TextFormat.h"

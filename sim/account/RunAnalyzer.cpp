@@ -12,17 +12,11 @@ constexpr size_t KeptErrors = 20;
 constexpr size_t KeptMismatches = 20;
 constexpr size_t KeptBoosts = 5000;
 constexpr size_t KeptNotes = 1000;
+// Spans of passes that follow one another without a gap are one span.
+constexpr double PassGapMs = 1e-6;
 
 bool IsToggleText(const std::string& text) {
     return text == ActivatedText || text == InactivatedText || text == NotSavedText;
-}
-
-// Adds the span, joined to the last one when it follows it without a gap.
-void Extend(std::vector<Interval>& intervals, double startMs, double endMs) {
-    if (!intervals.empty() && startMs - intervals.back().endMs <= 1e-6)
-        intervals.back().endMs = endMs;
-    else
-        intervals.push_back({startMs, endMs});
 }
 
 } // namespace
@@ -263,9 +257,9 @@ void RunAnalyzer::EndPass(const Event& wait) {
     map_.EndPass(verdict.swept, wait.pass, pass_.record.startMs, playerHandle_, pass_.listed,
                  verdict.examined, pass_.boosted, account_.map);
     if (verdict.swept)
-        Extend(account_.sweeping, pass_.record.startMs, endMs);
+        AddInterval(account_.sweeping, pass_.record.startMs, endMs, PassGapMs);
     if (!verdict.behaviourOn)
-        Extend(account_.behaviourOff, pass_.record.startMs, endMs);
+        AddInterval(account_.behaviourOff, pass_.record.startMs, endMs, PassGapMs);
     ++account_.passes;
     account_.endMs = endMs;
     pass_ = Pass();

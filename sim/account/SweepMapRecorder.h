@@ -16,8 +16,8 @@ class SweepMapRecorder {
     // Whether a sweep could still replace the map's.
     bool Wanted() const { return priority_ < 3; }
     void OnSample(float x, float y, uint32_t found);
-    // A wait inside a pass that swept: the world as it stood during the sweep, before
-    // time moves on.
+    // Takes a wait inside a pass that swept: it keeps the world as it stood during the
+    // sweep, before time moves on.
     void OnSweepWait(const Cast& cast, uint32_t playerHandle);
     // The pass ends; a sweep that outranks the map's becomes the map.
     void EndPass(bool swept, uint64_t pass, double startMs, uint32_t playerHandle,

@@ -8,14 +8,6 @@ namespace {
 
 constexpr size_t TimelineActors = 8;
 
-// Adds the span, joined to the last one when it begins no more than `gapMs` after it.
-void Extend(std::vector<Interval>& intervals, double startMs, double endMs, double gapMs) {
-    if (!intervals.empty() && startMs - intervals.back().endMs <= gapMs)
-        intervals.back().endMs = endMs;
-    else
-        intervals.push_back({startMs, endMs});
-}
-
 } // namespace
 
 ActorTimeline& Timelines::For(uint32_t handle) {
@@ -43,7 +35,7 @@ ActorTimeline& Timelines::For(uint32_t handle) {
 void Timelines::OnListed(uint32_t handle, double timeMs) {
     ActorTimeline& t = For(handle);
     ++t.listings;
-    Extend(t.listed, timeMs, timeMs + 500, 200);
+    AddInterval(t.listed, timeMs, timeMs + 500, 200);
 }
 
 void Timelines::OnHealthRead(uint32_t handle, double timeMs, float health) {

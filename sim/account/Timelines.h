@@ -19,8 +19,8 @@ class Timelines {
     void OnListed(uint32_t handle, double timeMs);
     void OnHealthRead(uint32_t handle, double timeMs, float health);
     void OnBoost(const BoostRecord& boost);
-    // The timelines to draw: the boosted first, then the listed, most listings first;
-    // with room left, the named actors never listed; in the scenario's order.
+    // Chooses the timelines to draw: the boosted first, then the listed, most listings
+    // first; with room left, the named actors never listed, in the scenario's order.
     void Choose(uint32_t playerHandle, Account& account);
 
   private:

@@ -45,22 +45,6 @@ sim::World& TheWorld() {
     return TheRun().GetWorld();
 }
 
-sim::RunOptions OptionsFrom(const SimEngineSettings& settings) {
-    sim::RunOptions options;
-    options.scenarioPath = settings.scenarioPath ? settings.scenarioPath : "";
-    options.outDir = settings.outDir ? settings.outDir : "";
-    options.passLimit = settings.passLimit;
-    options.memoryEvery = settings.memoryEvery;
-    options.warmUpPasses = settings.warmUpPasses;
-    options.realtime = settings.realtime != 0;
-    options.bench = settings.bench != 0;
-    options.linearScan = settings.linearScan != 0;
-    options.checkIndex = settings.checkIndex != 0;
-    options.trace = settings.trace != 0;
-    options.report = settings.report != 0;
-    return options;
-}
-
 } // namespace
 
 // A run that ends otherwise (the plugin ends the process, or the host returns)
@@ -116,8 +100,8 @@ void __cdecl dyn_cast() {
 }
 
 int __cdecl SimEngine_Configure(const SimEngineSettings* settings) {
-    return Guarded([&] { return TheRun().Configure(OptionsFrom(*settings)); }) ? SimExit_Done
-                                                                               : SimExit_BadInput;
+    return Guarded([&] { return TheRun().Configure(RunOptionsOf(*settings)); }) ? SimExit_Done
+                                                                                : SimExit_BadInput;
 }
 
 void __cdecl SimEngine_StartTiming(void) {

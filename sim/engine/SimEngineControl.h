@@ -1,6 +1,8 @@
 // What the simulator host asks of the stand-in engine, beside the engine's own
-// exports. Plain C types only: host and engine each carry their own C++ runtime.
+// exports. Only plain C types cross: host and engine each carry their own C++ runtime.
 #pragma once
+
+#include "sim/input/RunOptions.h"
 
 extern "C" {
 
@@ -15,19 +17,15 @@ enum SimExitCode {
     SimExit_Internal = 6,     // the simulator failed in itself: out of memory, an exception
 };
 
-// The run the host's command line asks for.
+// The run the host's command line asks for, field for field the run's options.
 struct SimEngineSettings {
-    const char* scenarioPath;        // "": no scenario, the end-to-end tests' world
-    const char* outDir;              // a full path; "" without a scenario: no trace
-    unsigned long long passLimit;    // 0: the scenario's end (without one, 10 passes)
-    unsigned long long memoryEvery;  // sample memory every N passes (0: never)
-    unsigned long long warmUpPasses; // 0: a tenth of the run, at least 100 passes
-    int realtime;                    // pace the run with real sleeps
-    int bench;                       // print the run's timings at the end
-    int linearScan;                  // FindClosestActor by a plain scan instead of the grid
-    int checkIndex;                  // answer it both ways; a difference is an engine error
-    int trace;                       // write trace.jsonl
-    int report;                      // the account, account.json and report.html
+#define SIM_C_TEXT(name, init) const char* name;
+#define SIM_C_COUNT(name, init) unsigned long long name;
+#define SIM_C_FLAG(name, init) int name;
+    SIM_RUN_OPTIONS(SIM_C_TEXT, SIM_C_COUNT, SIM_C_FLAG)
+#undef SIM_C_TEXT
+#undef SIM_C_COUNT
+#undef SIM_C_FLAG
 };
 
 // Sets up the run. Returns SimExit_Done when it can start, else the exit code to end
@@ -41,4 +39,30 @@ typedef void(__cdecl* SimEngine_StartTimingFn)(void);
 // What the host captured: debugger output and message boxes.
 typedef void(__cdecl* SimEngine_HostDebugFn)(const char* text);
 typedef void(__cdecl* SimEngine_HostMessageBoxFn)(const char* caption, const char* text);
+}
+
+// The two copies across the boundary, each compiled into the side that makes it: the
+// host's into the settings (whose texts stay owned by `options`), the engine's out of them.
+inline SimEngineSettings EngineSettingsOf(const sim::RunOptions& options) {
+    SimEngineSettings settings = {};
+#define SIM_TO_C_TEXT(name, init) settings.name = options.name.c_str();
+#define SIM_TO_C_COUNT(name, init) settings.name = options.name;
+#define SIM_TO_C_FLAG(name, init) settings.name = options.name ? 1 : 0;
+    SIM_RUN_OPTIONS(SIM_TO_C_TEXT, SIM_TO_C_COUNT, SIM_TO_C_FLAG)
+#undef SIM_TO_C_TEXT
+#undef SIM_TO_C_COUNT
+#undef SIM_TO_C_FLAG
+    return settings;
+}
+
+inline sim::RunOptions RunOptionsOf(const SimEngineSettings& settings) {
+    sim::RunOptions options;
+#define SIM_FROM_C_TEXT(name, init) options.name = settings.name ? settings.name : "";
+#define SIM_FROM_C_COUNT(name, init) options.name = settings.name;
+#define SIM_FROM_C_FLAG(name, init) options.name = settings.name != 0;
+    SIM_RUN_OPTIONS(SIM_FROM_C_TEXT, SIM_FROM_C_COUNT, SIM_FROM_C_FLAG)
+#undef SIM_FROM_C_TEXT
+#undef SIM_FROM_C_COUNT
+#undef SIM_FROM_C_FLAG
+    return options;
 }

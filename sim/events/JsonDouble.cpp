@@ -3,7 +3,7 @@
 // with the boundaries, cached powers and rounding steps that nlohmann-json uses, then
 // its layout. Grisu2 does not always find the shortest digits, so a different
 // shortest-digits algorithm would not give the same text for every double.
-#include "sim/events/JsonText.h"
+#include "sim/events/JsonDouble.h"
 
 #include <cmath>
 #include <cstring>

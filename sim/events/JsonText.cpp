@@ -1,5 +1,7 @@
 #include "sim/events/JsonText.h"
 
+#include "sim/input/Utf8.h"
+
 namespace sim {
 
 namespace {
@@ -42,36 +44,13 @@ char* WriteEscaped(char* out, unsigned char c) {
     }
 }
 
-// The length of the well-formed UTF-8 sequence that `lead` begins (2 to 4), with the
-// range its second byte must fall in; 0 for a byte that begins none.
-int SequenceLength(unsigned char lead, unsigned char& low, unsigned char& high) {
-    low = 0x80;
-    high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF)
-        return 2;
-    if (lead >= 0xE0 && lead <= 0xEF) {
-        if (lead == 0xE0)
-            low = 0xA0; // no overlong forms
-        else if (lead == 0xED)
-            high = 0x9F; // no surrogates
-        return 3;
-    }
-    if (lead >= 0xF0 && lead <= 0xF4) {
-        if (lead == 0xF0)
-            low = 0x90;
-        else if (lead == 0xF4)
-            high = 0x8F; // nothing beyond U+10FFFF
-        return 4;
-    }
-    return 0;
-}
-
 } // namespace
 
 char* WriteJsonString(char* out, std::string_view text) {
     *out++ = '"';
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
-    const unsigned char* const end = p + text.size();
+    const unsigned char* const begin = reinterpret_cast<const unsigned char*>(text.data());
+    const unsigned char* const end = begin + text.size();
+    const unsigned char* p = begin;
     while (p < end) {
         // Byte by byte: the runs are short, and the C runtime's memcpy costs more here.
         while (p < end && Plain(*p))
@@ -82,20 +61,10 @@ char* WriteJsonString(char* out, std::string_view text) {
             out = WriteEscaped(out, *p++);
             continue;
         }
-        unsigned char low, high;
-        const int length = SequenceLength(*p, low, high);
-        int good = length == 0 ? 0 : 1; // bytes of the sequence that fit
-        while (good > 0 && good < length && p + good < end && p[good] >= low && p[good] <= high) {
-            low = 0x80;
-            high = 0xBF;
-            ++good;
-        }
-        if (length != 0 && good == length) {
-            *out++ = static_cast<char>(*p++);
-            *out++ = static_cast<char>(*p++);
-            if (length > 2)
-                *out++ = static_cast<char>(*p++);
-            if (length > 3)
+        size_t valid = 0;
+        const size_t length = Utf8Sequence(text, static_cast<size_t>(p - begin), &valid);
+        if (length != 0) {
+            for (const unsigned char* sequenceEnd = p + length; p < sequenceEnd;)
                 *out++ = static_cast<char>(*p++);
         } else {
             // A byte that begins nothing is dropped; a sequence cut short is dropped up
@@ -103,7 +72,7 @@ char* WriteJsonString(char* out, std::string_view text) {
             *out++ = '\xEF';
             *out++ = '\xBF';
             *out++ = '\xBD';
-            p += good == 0 ? 1 : good;
+            p += valid == 0 ? 1 : valid;
         }
     }
     *out++ = '"';

@@ -10,20 +10,18 @@
 
 namespace sim {
 
-// The room a string needs at most: each byte may become a six-character escape.
+// Returns the room a string needs at most: each byte may become a six-character escape.
 constexpr size_t JsonStringRoom(size_t bytes) {
     return 2 + 6 * bytes;
 }
 constexpr size_t JsonNumberRoom = 32;
 
-// A string in quotes: '"', '\\' and the control characters escaped (\b \t \n \f \r, else
-// \u00xx), every other code point as its UTF-8 bytes; each invalid or cut-off UTF-8
-// sequence becomes one U+FFFD.
+// Writes a string in quotes: '"', '\\' and the control characters escaped (\b \t \n \f
+// \r, else \u00xx), every other code point as its UTF-8 bytes; each invalid or cut-off
+// UTF-8 sequence becomes one U+FFFD.
 char* WriteJsonString(char* out, std::string_view text);
 char* WriteJsonNumber(char* out, uint64_t value);
 char* WriteJsonNumber(char* out, int64_t value);
-// The shortest digits that read back as the value (Grisu2), in fixed notation for
-// 1e-4 <= |value| < 1e15 (".0" after a whole number), else as 1.5e+20; not finite: null.
-char* WriteJsonNumber(char* out, double value);
+// The writer of a double is declared in sim/events/JsonDouble.h.
 
 } // namespace sim

@@ -16,9 +16,6 @@ struct RunFacts {
     double frameMs = 0;
     double realTimeStartSeconds = 0; // what Utility.GetCurrentRealTime reads at time 0
     std::vector<Interval> combat;    // as the scenario lists them; an open end is infinite
-    uint64_t warmUpPasses = 0;       // passes before the memory counts as warmed up
-    // What the run writes ("" for a file it does not write), and the game's folder.
-    std::string traceFile, accountFile, reportFile, gameFolder;
 };
 
 struct ActorFacts {

@@ -31,10 +31,11 @@ struct ScriptFunctionName {
     const char* functionName;
 };
 
-// By id; Unknown has empty names.
+// The names stand by id; Unknown has empty names.
 extern const ScriptFunctionName ScriptFunctionNames[ScriptFunctionCount];
 
-// The function of the names, or Unknown; names are compared as they are (case matters).
+// Returns the function of the names, or Unknown; names are compared as they are (case
+// matters).
 ScriptFunction ScriptFunctionNamed(std::string_view className, std::string_view functionName);
 
 } // namespace sim

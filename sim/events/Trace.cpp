@@ -1,6 +1,6 @@
 #include "sim/events/Trace.h"
 
-#include "sim/events/JsonText.h"
+#include "sim/events/JsonDouble.h"
 
 #include <cstring>
 

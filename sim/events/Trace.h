@@ -19,7 +19,7 @@ std::string EventKindName(EventKind kind);
 // the time's digits are kept from one line to the next.
 class TraceLineWriter {
   public:
-    // The most that the event's line can take.
+    // Returns the most that the event's line can take.
     static size_t Room(const Event& event);
     // Writes the event's line with its line end at `out`, which has Room(event) bytes,
     // and returns its end; nothing for an event not traced.
@@ -33,7 +33,7 @@ class TraceLineWriter {
     size_t timeLength_ = 3;
 };
 
-// The event's trace line, without the line end.
+// Returns the event's trace line, without the line end.
 std::string EventToJson(const Event& event);
 // Writes the traced events of the list.
 void WriteTrace(const std::vector<Event>& events, std::ostream& out);

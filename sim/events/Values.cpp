@@ -5,6 +5,13 @@
 
 namespace sim {
 
+void AddInterval(std::vector<Interval>& intervals, double startMs, double endMs, double gapMs) {
+    if (!intervals.empty() && startMs - intervals.back().endMs <= gapMs)
+        intervals.back().endMs = endMs;
+    else
+        intervals.push_back({startMs, endMs});
+}
+
 const char* const SkillNames[SkillCount] = {
     "onehanded", "block",       "marksman",    "lightarmor",  "heavyarmor", "twohanded",
     "illusion",  "destruction", "conjuration", "restoration", "alteration"};

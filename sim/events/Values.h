@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace sim {
 
@@ -15,6 +16,10 @@ struct Vec3 {
 struct Interval {
     double startMs = 0, endMs = 0;
 };
+
+// Adds the span to the list, joined to the last one when it begins no more than `gapMs`
+// after that one ends.
+void AddInterval(std::vector<Interval>& intervals, double startMs, double endMs, double gapMs);
 
 struct TimedValue {
     double timeMs = 0;

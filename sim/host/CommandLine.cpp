@@ -4,22 +4,30 @@
 #include "sim/input/Limits.h"
 
 #include <cstring>
+#include <type_traits>
 
 namespace sim {
 
 namespace {
 
+// The field of the command line that an option sets: the host's own or one of the
+// run's options (a member of RunOptions), of the type that the option's kind takes.
+template <typename T, auto Field> T& FieldOf(CommandLine& line) {
+    static_assert(std::is_same_v<decltype(line.*Field), T&>, "the field is not of this kind");
+    return line.*Field;
+}
+
 // The table's ways of taking an option: a switch sets its flag, a text is kept as given.
-template <bool CommandLine::*Flag, bool Value> std::string Switch(CommandLine& line, const char*) {
-    line.*Flag = Value;
+template <auto Flag, bool Value> std::string Switch(CommandLine& line, const char*) {
+    FieldOf<bool, Flag>(line) = Value;
     return {};
 }
 
 // An empty text names no file or folder.
-template <std::string CommandLine::*Field> std::string Text(CommandLine& line, const char* value) {
+template <auto Field> std::string Text(CommandLine& line, const char* value) {
     if (*value == '\0')
         return "needs a value, not an empty text";
-    line.*Field = value;
+    FieldOf<std::string, Field>(line) = value;
     return {};
 }
 
@@ -38,14 +46,13 @@ bool WholeNumber(const char* value, uint64_t most, uint64_t& number) {
 }
 
 // A whole number of passes up to the limit of a run; with `AtLeastOne`, not 0.
-template <uint64_t CommandLine::*Field, bool AtLeastOne>
-std::string Passes(CommandLine& line, const char* value) {
+template <auto Field, bool AtLeastOne> std::string Passes(CommandLine& line, const char* value) {
     const auto most = static_cast<uint64_t>(limits::Passes.value);
     uint64_t passes = 0;
     if (!WholeNumber(value, most, passes) || (AtLeastOne && passes == 0))
         return std::string("takes a whole number of passes, ") + (AtLeastOne ? "1" : "0") + " to " +
                LimitNumber(limits::Passes.value) + " (the limit of a run)";
-    line.*Field = passes;
+    FieldOf<uint64_t, Field>(line) = passes;
     return {};
 }
 
@@ -138,22 +145,6 @@ std::string ParseCommandLine(int argc, const char* const* argv, CommandLine& lin
             return "one scenario at a time: " + Echo(line.scenarioPath) + " and " + Echo(arg);
     }
     return {};
-}
-
-SimEngineSettings EngineSettings(const CommandLine& line) {
-    SimEngineSettings s = {};
-    s.scenarioPath = line.scenarioPath.c_str();
-    s.outDir = line.outDir.c_str();
-    s.passLimit = line.passLimit;
-    s.memoryEvery = line.memoryEvery;
-    s.warmUpPasses = line.warmUpPasses;
-    s.realtime = line.realtime;
-    s.bench = line.bench;
-    s.linearScan = line.linearScan;
-    s.checkIndex = line.checkIndex;
-    s.trace = line.trace;
-    s.report = line.report;
-    return s;
 }
 
 void PrintUsage(FILE* to) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "sim/engine/SimEngineControl.h"
+#include "sim/input/RunOptions.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -10,19 +11,14 @@
 
 namespace sim {
 
-struct CommandLine {
-    // The host's own.
+// The run's options, handed to the engine (EngineSettingsOf), and the host's own.
+struct CommandLine : RunOptions {
     std::string pluginPath; // empty: Zarvok.asi beside zarvok-sim.exe
     std::string enginePath; // empty: engine-full\ScriptDragon.dll beside it
     std::string replayPath;
     bool loadEngine = true, threadCheck = false, hostEvents = false, quiet = false;
     bool help = false;
     uint32_t stackSkew = 0; // bytes off 16-byte alignment at the call of main
-    // The run's, handed to the engine.
-    std::string scenarioPath, outDir;
-    uint64_t passLimit = 0, memoryEvery = 10, warmUpPasses = 0;
-    bool realtime = false, bench = false, linearScan = false, checkIndex = false;
-    bool trace = true, report = true;
 };
 
 struct OptionSpec {
@@ -41,9 +37,6 @@ extern const size_t OptionCount;
 // Reads the arguments after the program's name. Returns "" when they are good, else
 // the one-line problem.
 std::string ParseCommandLine(int argc, const char* const* argv, CommandLine& line);
-
-// The settings for the engine; the texts stay owned by `line`.
-SimEngineSettings EngineSettings(const CommandLine& line);
 
 void PrintUsage(FILE* to);
 

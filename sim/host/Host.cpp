@@ -24,13 +24,13 @@ namespace {
 
 using sim::PrintHostEvent;
 
-// Bad input: one line on stderr, whatever the input echoed in it holds.
+// Refuses bad input with one line on stderr, whatever the input echoed in it holds.
 int Fail(const std::string& text) {
     std::fprintf(stderr, "zarvok-sim: %s\n", sim::Printable(text).c_str());
     return SimExit_BadInput;
 }
 
-// A failure of the simulator itself, not of the input or the plugin.
+// Ends the process on a failure of the simulator itself, not of the input or the plugin.
 [[noreturn]] void InternalFailure(const std::string& what) {
     std::fprintf(stderr, "zarvok-sim: internal failure: %s\n", sim::Printable(what).c_str());
     std::fflush(stderr);
@@ -90,9 +90,10 @@ DWORD WINAPI DoNothing(LPVOID) {
     return 0;
 }
 
-// What a scenario or a trace is when it is not a file on a disk, the only kind read: a
-// folder, or a device (NUL, CON, \\.\...) or a pipe, which would read as nothing or never
-// end. Empty for a file, or when it cannot be opened (the reader says so).
+// Says what a scenario or a trace is when it is not a file on a disk, the only kind read:
+// a folder, or a device (NUL, CON, \\.\...) or a pipe, which would read as nothing or
+// never end. Returns an empty text for a file, or when it cannot be opened (the reader
+// says so).
 std::string NotAFile(const std::string& path) {
     const DWORD attributes = GetFileAttributesA(path.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
@@ -113,7 +114,7 @@ bool IsImage(const std::string& path) {
     return image != nullptr;
 }
 
-// The command line checked against itself and the files it names, with full paths.
+// Checks the command line against itself and the files it names, and makes its paths full.
 int Complete(sim::CommandLine& line) {
     const bool scenario = !line.scenarioPath.empty();
     if (scenario && !line.hostEvents)
@@ -129,7 +130,7 @@ int Complete(sim::CommandLine& line) {
     if (scenario) {
         line.scenarioPath = FullPath(line.scenarioPath);
         if (const std::string problem = NotAFile(line.scenarioPath); !problem.empty()) {
-            // The scenario reader's form: the file, then what is wrong with it.
+            // The refusal takes the scenario reader's form: the file, then what is wrong.
             std::fprintf(stderr, "%s: error: %s, not a scenario file\n",
                          sim::Printable(line.scenarioPath).c_str(), problem.c_str());
             return SimExit_BadInput;
@@ -148,7 +149,7 @@ int Complete(sim::CommandLine& line) {
         return Fail("no engine at " + line.enginePath);
     if (line.replayPath.empty() && !Exists(line.pluginPath))
         return Fail("no plugin at " + line.pluginPath);
-    // Before the run makes its folder: a file that is no DLL at all is bad input.
+    // A file that is no DLL at all is bad input, refused before the run makes its folder.
     if (line.replayPath.empty() && !line.threadCheck && !IsImage(line.pluginPath))
         return Fail(line.pluginPath + " is not a DLL");
     return SimExit_Done;
@@ -173,7 +174,7 @@ int LoadEngine(const sim::CommandLine& line, Engine& engine) {
     sim::ForwardCaptureTo(
         Entry<SimEngine_HostDebugFn>(engine.module, "SimEngine_HostDebug"),
         Entry<SimEngine_HostMessageBoxFn>(engine.module, "SimEngine_HostMessageBox"));
-    const SimEngineSettings settings = sim::EngineSettings(line);
+    const SimEngineSettings settings = EngineSettingsOf(line);
     const int rc = configure(&settings);
     if (rc != SimExit_Done)
         return rc;

@@ -21,7 +21,7 @@ struct ReplayOp {
     uint32_t value = 0; // Create/Free: the recorded handle; Wait: milliseconds
 };
 
-// The trace's texts, each kept once.
+// The trace's texts are each kept once.
 struct Names {
     std::vector<std::string> list;
     std::map<std::string, int> index;
@@ -35,7 +35,7 @@ struct Names {
     const char* operator[](int i) const { return list[static_cast<size_t>(i)].c_str(); }
 };
 
-// The op of one trace line; false for a line the replay skips.
+// Reads the op of one trace line; returns false for a line the replay skips.
 bool ReadOp(const nlohmann::json& j, Names& names, ReplayOp& op) {
     const std::string kind = j.value("kind", "");
     if (kind == "call") {
@@ -63,7 +63,7 @@ bool ReadOp(const nlohmann::json& j, Names& names, ReplayOp& op) {
     return true;
 }
 
-// The ops of the whole trace; false (with a line on stderr) when it cannot be read.
+// Reads the ops of the whole trace; returns false (with a line on stderr) when it cannot.
 bool ReadTrace(const std::string& tracePath, Names& names, std::vector<ReplayOp>& ops) {
     const std::string path = Printable(tracePath);
     std::ifstream in(tracePath, std::ios::binary);

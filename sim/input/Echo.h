@@ -4,6 +4,8 @@
 // value is shortened.
 #pragma once
 
+#include "sim/input/Utf8.h"
+
 #include <cstddef>
 #include <cstdio>
 #include <string>
@@ -13,28 +15,15 @@ namespace sim {
 
 namespace echo {
 
-// The length of the UTF-8 sequence at `i` that is printable, or 0.
+// Returns the length of the UTF-8 sequence at `i` when it is printable, else 0.
 inline size_t PrintableSequence(std::string_view text, size_t i) {
-    const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char lead = byte(i);
-    if (lead >= 0x20 && lead < 0x7F)
-        return 1;
-    const size_t length = lead >= 0xC2 && lead < 0xE0   ? 2
-                          : lead >= 0xE0 && lead < 0xF0 ? 3
-                          : lead >= 0xF0 && lead < 0xF5 ? 4
-                                                        : 0;
-    if (length == 0 || i + length > text.size())
-        return 0;
-    unsigned long code = lead & (0x7F >> length);
-    for (size_t k = 1; k < length; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80)
-            return 0;
-        code = (code << 6) | (byte(i + k) & 0x3F);
-    }
-    const bool overlong = (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
-    const bool control = code >= 0x80 && code < 0xA0; // C1: CSI and friends
-    const bool surrogate = code >= 0xD800 && code < 0xE000;
-    return overlong || control || surrogate || code > 0x10FFFF ? 0 : length;
+    const size_t length = Utf8Sequence(text, i);
+    const unsigned char lead = static_cast<unsigned char>(text[i]);
+    if (length == 1)
+        return lead >= 0x20 && lead < 0x7F ? 1 : 0;
+    // C2 80 to C2 9F are the C1 controls, CSI among them.
+    const bool c1 = lead == 0xC2 && length == 2 && static_cast<unsigned char>(text[i + 1]) < 0xA0;
+    return c1 ? 0 : length;
 }
 
 } // namespace echo
@@ -67,8 +56,8 @@ inline std::string Printable(std::string_view text) {
     return out;
 }
 
-// Printable, and cut to about `keep` bytes of the text (never inside a character) with
-// the number of bytes left out.
+// Makes the text printable and cuts it to about `keep` bytes (never inside a character),
+// with the number of bytes left out.
 inline std::string Echo(std::string_view text, size_t keep = 60) {
     if (text.size() <= keep + 16)
         return Printable(text);

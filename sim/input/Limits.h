@@ -50,7 +50,7 @@ inline constexpr const Limit* All[] = {&ScenarioBytes, &Nesting,  &Actors,   &Pa
 
 } // namespace limits
 
-// 1000000 -> "1,000,000"; a number that is not whole, or is negative, as %g.
+// Writes 1000000 as "1,000,000"; a number that is not whole, or is negative, goes as %g.
 inline std::string LimitNumber(double value) {
     char number[48];
     if (!(value >= 0 && value < 1e15) ||
@@ -61,7 +61,7 @@ inline std::string LimitNumber(double value) {
     return Thousands(static_cast<uint64_t>(value));
 }
 
-// "at most 1,000,000 passes", "at least 0.1 ms", "at most 3.40282e+38".
+// Words the limit: "at most 1,000,000 passes", "at least 0.1 ms", "at most 3.40282e+38".
 inline std::string Describe(const Limit& limit) {
     return std::string(limit.bound) + " " + LimitNumber(limit.value) + (*limit.unit ? " " : "") +
            limit.unit;

@@ -6,7 +6,7 @@
 
 namespace sim {
 
-// 1234567 -> "1,234,567".
+// Writes 1234567 as "1,234,567".
 inline std::string Thousands(uint64_t n) {
     const std::string digits = std::to_string(n);
     std::string out;

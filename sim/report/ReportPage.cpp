@@ -1,10 +1,13 @@
 // The page of report.html: its head, the summary cards and the sections, each drawn
 // from the account alone.
+#include "sim/report/Report.h"
+
 #include "sim/account/PluginTexts.h"
 #include "sim/account/TextFormat.h"
-#include "sim/report/Report.h"
-#include "sim/report/ReportParts.h"
+#include "sim/report/ReportLimits.h"
 #include "sim/report/ReportStyle.h"
+#include "sim/report/SweepMapSvg.h"
+#include "sim/report/TimelineSvg.h"
 
 #include <algorithm>
 #include <string>
@@ -19,7 +22,7 @@ void Card(std::ostream& out, const std::string& value, const std::string& label,
         << "</div><div class=\"label\">" << label << "</div></div>";
 }
 
-// The document head with the style sheet, and the page's title and facts.
+// Writes the document head with the style sheet, and the page's title and facts.
 void WriteHead(const Account& a, std::ostream& out) {
     const std::string title = a.scenarioName.empty() ? a.scenarioPath : a.scenarioName;
     out << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
@@ -35,7 +38,7 @@ void WriteHead(const Account& a, std::ostream& out) {
         << " ms a frame &#183; " << Thousands(a.actorsInWorld) << " actors</div></header>\n";
 }
 
-// The summary: one card a figure, green or red where it judges.
+// Writes the summary: one card a figure, green or red where it judges.
 void WriteCards(const Account& a, std::ostream& out) {
     const bool budgetOk = a.mismatchCount == 0;
     const bool ruleOk = a.skillsWrong == 0;

@@ -1,7 +1,9 @@
 // The map of one sweep, seen from above: the player, the 1800-unit circle of sample
 // points and what each found, the actors coloured listed, boosted or overwritten.
+#include "sim/report/SweepMapSvg.h"
+
 #include "sim/account/TextFormat.h"
-#include "sim/report/ReportParts.h"
+#include "sim/report/ReportLimits.h"
 #include "sim/report/ReportStyle.h"
 
 #include <map>
@@ -38,8 +40,8 @@ struct MapView {
     }
 };
 
-// A grid every 1000 units relative to the player, the sweep's reach (sample distance
-// plus search radius) and the circle of sample points.
+// Draws a grid every 1000 units relative to the player, the sweep's reach (sample
+// distance plus search radius) and the circle of sample points.
 void WriteGround(const MapView& v, std::ostream& out) {
     const SweepMap& m = v.m;
     out << "<rect width=\"100%\" height=\"100%\" rx=\"8\" fill=\"#fbfcfd\" stroke=\"#d0d7de\"/>\n";
@@ -71,7 +73,7 @@ void WriteGround(const MapView& v, std::ostream& out) {
         << Fixed(cy - 1800 * k * 0.72 - 4) << "\" font-size=\"11\" fill=\"#495057\">1800</text>\n";
 }
 
-// Where the player and the named actors walk during the run.
+// Draws where the player and the named actors walk during the run.
 void WritePaths(const MapView& v, const std::vector<WalkedPath>& paths, std::ostream& out) {
     out << "<g class=\"paths\" fill=\"none\" stroke=\"#adb5bd\" stroke-width=\"1.5\" "
            "stroke-dasharray=\"2 4\" stroke-linecap=\"round\">";
@@ -87,7 +89,7 @@ void WritePaths(const MapView& v, const std::vector<WalkedPath>& paths, std::ost
     out << "</g>\n";
 }
 
-// A line from each sample point to the actor it found.
+// Draws a line from each sample point to the actor it found.
 void WriteFinds(const MapView& v, std::ostream& out) {
     out << "<g stroke-width=\"0.8\" opacity=\"0.55\">";
     for (const MapSample& s : v.m.samples) {
@@ -135,7 +137,7 @@ void WriteActor(const MapView& v, const MapActor& actor, std::ostream& out) {
     out << "</g>\n";
 }
 
-// The 180 sample points, coloured by what they found.
+// Draws the 180 sample points, coloured by what they found.
 void WriteSamples(const MapView& v, std::ostream& out) {
     out << "<g class=\"samples\">";
     int k = 0;
@@ -155,7 +157,7 @@ void WriteSamples(const MapView& v, std::ostream& out) {
     out << "</g>\n";
 }
 
-// "a, b and 3 more": up to twelve names.
+// Lists up to twelve names: "a, b and 3 more".
 std::string NameList(const std::vector<std::string>& names) {
     if (names.empty())
         return "none";
@@ -198,8 +200,8 @@ void WriteSweepMap(const Account& a, std::ostream& out) {
     WriteGround(v, out);
     WritePaths(v, a.paths, out);
     WriteFinds(v, out);
-    // Others first, then the listed, the boosted and the player on top; of a crowd
-    // too large to draw, the first others only.
+    // Others go first, then the listed, the boosted and the player on top; of a crowd
+    // too large to draw, only the first others are drawn.
     size_t others = 0;
     for (int layer = 0; layer < 4; ++layer)
         for (const MapActor& actor : a.map.actors) {

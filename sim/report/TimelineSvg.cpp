@@ -1,9 +1,11 @@
 // The timeline of the run: the combat, the 45-second sweep window, the behaviour's off
 // periods, keys and hand edits, the notifications, and a panel per actor with its
 // health fraction, when the sweep listed it, and its eleven skills with the boosts.
+#include "sim/report/TimelineSvg.h"
+
 #include "sim/account/PluginTexts.h"
 #include "sim/account/TextFormat.h"
-#include "sim/report/ReportParts.h"
+#include "sim/report/ReportLimits.h"
 #include "sim/report/ReportStyle.h"
 
 #include <algorithm>
@@ -88,7 +90,7 @@ void WriteLaneFrame(const Layout& l, double y, const char* name, std::ostream& o
         << "\" height=\"" << l.laneH << "\" fill=\"#f1f3f5\" rx=\"3\"/>";
 }
 
-// The combat, the sweep window and the behaviour's off periods, a lane each.
+// Draws the combat, the sweep window and the behaviour's off periods, a lane each.
 void WriteLanes(const Layout& l, const Account& a, std::ostream& out) {
     struct Lane {
         const char* name;
@@ -108,7 +110,7 @@ void WriteLanes(const Layout& l, const Account& a, std::ostream& out) {
     }
 }
 
-// The last lane: keys held down, and hand edits of the settings file.
+// Draws the last lane: keys held down, and hand edits of the settings file.
 void WriteKeysAndEdits(const Layout& l, const Account& a, std::ostream& out) {
     const double y = l.lanesTop + (Layout::lanes - 1) * (l.laneH + l.laneGap);
     WriteLaneFrame(l, y, "keys, edits", out);
@@ -144,8 +146,8 @@ void WriteKeysAndEdits(const Layout& l, const Account& a, std::ostream& out) {
     }
 }
 
-// A marker for each notification, labels on up to three rows; toggles also draw a line
-// down the whole chart.
+// Draws a marker for each notification, with labels on up to three rows; toggles also
+// draw a line down the whole chart.
 void WriteNotifications(const Layout& l, const Account& a, std::ostream& out) {
     const double base = l.eventsTop + l.eventsH;
     out << "<text x=\"12\" y=\"" << Fixed(base - 22)
@@ -225,7 +227,7 @@ struct Panel {
     double HealthY(double h) const { return hBottom - l.healthH * std::clamp(h, 0.0, 1.0); }
 };
 
-// The band, the fraction the scenario gives, and the plugin's reads.
+// Draws the band, the fraction the scenario gives, and the plugin's reads.
 void WriteHealth(const Panel& p, const ActorTimeline& t, const Account& a, std::ostream& out) {
     const Layout& l = p.l;
     const Axis& ax = l.ax;
@@ -270,7 +272,7 @@ void WriteHealth(const Panel& p, const ActorTimeline& t, const Account& a, std::
         << "\" fill=\"#b08800\">band</text></g>";
 }
 
-// When a sweep put the actor in the roster.
+// Draws when a sweep put the actor in the roster.
 void WriteListed(const Panel& p, const ActorTimeline& t, std::ostream& out) {
     const Layout& l = p.l;
     out << "<rect x=\"" << l.left << "\" y=\"" << Fixed(p.lTop) << "\" width=\"" << Fixed(l.plotW)
@@ -287,7 +289,7 @@ void WriteListed(const Panel& p, const ActorTimeline& t, std::ostream& out) {
     }
 }
 
-// The skills that go off the axis, with the value farthest off: "onehanded 1e+07".
+// Names the skills that go off the axis, with the value farthest off: "onehanded 1e+07".
 std::vector<std::string> OffAxis(const Panel& p, const ActorTimeline& t) {
     std::vector<std::string> off;
     for (size_t s = 0; s < SkillValues().size(); ++s) {
@@ -319,7 +321,7 @@ void WriteSkillAxis(const Panel& p, std::ostream& out) {
         << Fixed(p.SkillY(160) + 3) << "\" font-size=\"10\" fill=\"#495057\">cap</text>";
 }
 
-// The eleven skills, step by step at each boost, under the cap.
+// Draws the eleven skills, step by step at each boost, under the cap.
 void WriteSkills(const Panel& p, const ActorTimeline& t, std::ostream& out) {
     const Layout& l = p.l;
     const Axis& ax = l.ax;

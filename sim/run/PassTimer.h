@@ -17,13 +17,13 @@ class PassTimer {
     void Start();
     // Tells in-combat and sweeping passes from the calls they make.
     void OnEvent(const Event& event);
-    // The pass that just ended.
+    // Takes the time of the pass that just ended.
     void EndOfPass();
-    // The next pass begins, at `simulatedSeconds`; with `pace`, once the wall clock has
-    // caught up with the simulated one.
+    // Begins the next pass at `simulatedSeconds`; with `pace`, it waits until the wall
+    // clock has caught up with the simulated one.
     void BeginPass(double simulatedSeconds, bool pace);
-    // The run's timings as one JSON line (without the line end), with the world's size and
-    // the process's private bytes at the end.
+    // Gives the run's timings as one JSON line (without the line end), with the world's
+    // size and the process's private bytes at the end.
     std::string BenchLine(uint64_t passes, double simulatedSeconds, uint64_t actors, bool grid,
                           uint64_t privateBytes);
 

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-// After windows.h, which it needs.
+// psapi.h comes after windows.h, which it needs.
 #include <psapi.h>
 
 namespace sim {

@@ -5,7 +5,7 @@
 
 namespace sim {
 
-// Private bytes of this process (committed memory of its own).
+// Returns the private bytes of this process (the memory it has committed for itself).
 uint64_t ProcessPrivateBytes();
 
 } // namespace sim

@@ -1,6 +1,7 @@
 #include "sim/run/Run.h"
 
-#include "sim/account/AccountOutput.h"
+#include "sim/account/AccountJson.h"
+#include "sim/account/PrintAccount.h"
 #include "sim/input/Echo.h"
 #include "sim/report/Report.h"
 #include "sim/run/BuildWorld.h"
@@ -56,6 +57,8 @@ bool Run::StartScenario() {
     }
     if (options_.outDir.empty())
         return Fail("a scenario needs an output folder");
+    if (!PressHotkey(*scenario))
+        return false;
     const std::string problem = PrepareGameFolder(options_.outDir, folder_);
     if (!problem.empty())
         return Fail(problem);
@@ -95,13 +98,41 @@ bool Run::StartScenario() {
     world.onEvent = [this](const Event& event) { OnEvent(event); };
     Announce(facts);
     NoteSettingsState();
-    const int32_t key = ReadSettingsInt(folder_.iniPath, "key") & 0xFF;
+    const int32_t key = ReadHotkey(folder_.iniPath);
     world.RecordNote(NoteTopic::Hotkey, "the settings file's hotkey reads " + std::to_string(key),
                      key);
     return true;
 }
 
-// The world's facts for the consumers, before the first event: they never reach the trace.
+// A press without a key of its own presses the hotkey that the plugin will read from
+// the scenario's settings. With none to press, the scenario is refused at the press,
+// before any folder is made.
+bool Run::PressHotkey(Scenario& scenario) {
+    std::vector<ScheduledPress>& presses = scenario.presses;
+    const auto keyless = std::find_if(presses.begin(), presses.end(),
+                                      [](const ScheduledPress& p) { return p.key == 0; });
+    if (keyless == presses.end())
+        return true;
+    uint8_t hotkey = 0;
+    if (scenario.hasSettings) {
+        if (const std::string problem = ReadHotkeyOfText(scenario.settingsText, hotkey);
+            !problem.empty())
+            return Fail(problem);
+    }
+    if (hotkey == 0) {
+        const ScenarioError error(scenario.path, keyless->line, keyless->column,
+                                  "[[press]] has no \"key\", and the settings file names no "
+                                  "hotkey to press");
+        std::fprintf(stderr, "%s\n", error.what());
+        return false;
+    }
+    for (ScheduledPress& press : presses)
+        if (press.key == 0)
+            press.key = hotkey;
+    return true;
+}
+
+// Hands the world's facts to the consumers before the first event; they never reach the trace.
 void Run::Announce(const WorldFacts& facts) {
     Event begins;
     begins.kind = EventKind::RunBegins;
@@ -162,7 +193,7 @@ bool Run::WaitMs(uint32_t ms) {
     return world.passes >= passLimit_ || world.nowMs >= durationMs_;
 }
 
-// The trace of a run without a scenario, kept whole and written at the end.
+// Writes the trace of a run without a scenario, which the world keeps whole until the end.
 void Run::WriteEndToEndTrace() {
     if (options_.outDir.empty() || !world_)
         return;

@@ -7,6 +7,7 @@
 
 #include "sim/account/RunAnalyzer.h"
 #include "sim/events/Trace.h"
+#include "sim/input/RunOptions.h"
 #include "sim/run/BuildWorld.h"
 #include "sim/run/MemorySampler.h"
 #include "sim/run/PassTimer.h"
@@ -20,34 +21,25 @@
 
 namespace sim {
 
-struct RunOptions {
-    std::string scenarioPath; // empty: the end-to-end world
-    std::string outDir;       // a full path; needed with a scenario
-    uint64_t passLimit = 0;   // 0: the scenario's end (without one, 10 passes)
-    uint64_t memoryEvery = 10;
-    uint64_t warmUpPasses = 0; // 0: a tenth of the run, at least 100 passes
-    bool realtime = false, bench = false, linearScan = false, checkIndex = false;
-    bool trace = true, report = true;
-};
-
 class Run {
   public:
-    // False when the run cannot start: a line on stderr says why.
+    // Returns false when the run cannot start; a line on stderr says why.
     bool Configure(const RunOptions& options);
-    // The run's world; the end-to-end world when none was configured.
+    // Returns the run's world, or the end-to-end world when none was configured.
     World& GetWorld();
     const GameFolder& Folder() const { return folder_; }
     void StartTiming() { timer_.Start(); }
-    // The engine's WaitMs: the checks at a wait, the world's wait and, at the end of a
-    // pass, its timing and memory. True once the run's passes or time are done.
+    // Answers the engine's WaitMs: the checks at a wait, the world's wait and, at the end
+    // of a pass, its timing and memory. Returns true once the run's passes or time are done.
     bool WaitMs(uint32_t ms);
-    // Writes what the run leaves and prints the account; false after engine errors.
+    // Writes what the run leaves and prints the account; returns false after engine errors.
     bool Finish();
-    // The process ends otherwise (the plugin ended it): still leave the record.
+    // Leaves the record all the same when the process ends otherwise (the plugin ended it).
     void Abandon();
 
   private:
     bool StartScenario();
+    bool PressHotkey(Scenario& scenario);
     void Announce(const WorldFacts& facts);
     void OnEvent(const Event& event);
     void NoteSettingsState();

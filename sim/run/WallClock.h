@@ -3,7 +3,7 @@
 
 namespace sim {
 
-// Seconds from a monotonic counter.
+// Returns seconds from a monotonic counter.
 double WallSeconds();
 void SleepMs(double ms);
 

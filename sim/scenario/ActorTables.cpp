@@ -1,5 +1,4 @@
-// [player] and [[actor]]: who stands where, walks which path, and how hurt they are.
-#include "sim/scenario/TableReaders.h"
+#include "sim/scenario/ActorTables.h"
 
 #include <cstdio>
 

@@ -1,6 +1,6 @@
-// [[crowd]]: many actors placed at random (fixed by the seed) in a disc.
+#include "sim/scenario/CrowdTable.h"
+
 #include "sim/input/Limits.h"
-#include "sim/scenario/TableReaders.h"
 
 #include <cmath>
 

@@ -39,7 +39,7 @@ class Scanner {
             place_ = {line_, column_};
     }
 
-    // A string from its first quote to past its last, escapes and all.
+    // Skips a string from its first quote to past its last, escapes and all.
     void SkipString() {
         const char quote = text_[i_];
         const bool multi = At(i_ + 1) == quote && At(i_ + 2) == quote;
@@ -63,7 +63,7 @@ class Scanner {
         }
     }
 
-    // The depth that a key of `parts` parts reaches where it stands.
+    // Returns the depth that a key of `parts` parts reaches where it stands.
     int KeyBase() const { return open_.empty() ? header_ : open_.back().depth; }
 
     void OpenBracket(bool table) {

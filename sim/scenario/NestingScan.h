@@ -12,8 +12,8 @@ struct TextPlace {
     int line = 0, column = 0; // 1-based; line 0: nowhere
 };
 
-// Where the text first nests deeper than `limit` levels: each part of a dotted key or
-// of a [table] header is one, each array and inline table one more. Strings and
+// Finds where the text first nests deeper than `limit` levels: each part of a dotted key
+// or of a [table] header is one, each array and inline table one more. Strings and
 // comments are skipped. A text that is not TOML may be counted roughly; the reader
 // refuses it after.
 TextPlace PastNestingLimit(std::string_view text, int limit);

@@ -1,6 +1,6 @@
-// The scenario's top-level keys: its name and how long the run lasts.
+#include "sim/scenario/RunKeys.h"
+
 #include "sim/input/Limits.h"
-#include "sim/scenario/TableReaders.h"
 
 #include <cmath>
 
@@ -8,7 +8,7 @@ namespace sim {
 
 namespace {
 
-// "the limit, at most 1,000,000 passes".
+// Words the limit for a refusal: "the limit, at most 1,000,000 passes".
 std::string TheLimit(const Limit& limit) {
     return "the limit, " + Describe(limit);
 }

@@ -2,8 +2,12 @@
 
 #include "sim/input/Echo.h"
 #include "sim/input/Limits.h"
+#include "sim/scenario/ActorTables.h"
+#include "sim/scenario/CrowdTable.h"
 #include "sim/scenario/NestingScan.h"
-#include "sim/scenario/TableReaders.h"
+#include "sim/scenario/RunKeys.h"
+#include "sim/scenario/ScheduleTables.h"
+#include "sim/scenario/SettingsTable.h"
 
 #include <algorithm>
 #include <fstream>
@@ -13,7 +17,7 @@ namespace sim {
 
 namespace {
 
-// One line, whatever the file's name and the message echo.
+// Makes the error one line, whatever the file's name and the message echo.
 std::string ErrorText(const std::string& file, int line, int column, const std::string& message) {
     std::ostringstream text;
     text << Printable(file);
@@ -104,6 +108,8 @@ Scenario ParseScenario(std::string_view text, const std::string& path) {
                             static_cast<int>(e.source().begin.column),
                             "not valid TOML: " + std::string(e.description()));
     }
+    // One reader for each table, called in the order of the file format's description,
+    // so that of several mistakes the same one is always reported.
     const Reader r(path);
     Scenario s;
     s.path = path;
@@ -121,9 +127,9 @@ Scenario ParseScenario(std::string_view text, const std::string& path) {
         s.crowds.push_back(ReadCrowd(r, *t, ids));
     for (const toml::table* t : r.Tables(root, "combat"))
         s.combat.push_back(ReadCombat(r, *t));
-    const int64_t settingsKey = ReadSettings(r, root, s);
+    ReadSettings(r, root, s);
     for (const toml::table* t : r.Tables(root, "press"))
-        s.presses.push_back(ReadPress(r, *t, settingsKey));
+        s.presses.push_back(ReadPress(r, *t));
     for (const toml::table* t : r.Tables(root, "edit"))
         s.edits.push_back(ReadEdit(r, *t));
     std::stable_sort(s.edits.begin(), s.edits.end(),

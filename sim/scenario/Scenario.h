@@ -45,7 +45,10 @@ struct CombatPeriod {
 struct ScheduledPress {
     double atMs = 0;
     double holdMs = 100;
+    // 0: the settings file's hotkey, which the run reads from the file as the plugin
+    // does; `line` and `column` then say where the press stands, for a refusal.
     uint8_t key = 0;
+    int line = 0, column = 0;
 };
 
 struct SettingsEdit {
@@ -90,8 +93,5 @@ Scenario ParseScenario(std::string_view text, const std::string& path);
 // Piecewise values of a scenario over time.
 Vec3 PositionAt(const std::vector<Waypoint>& path, double timeMs);
 float HealthAt(const ScenarioActor& actor, double timeMs);
-
-// The default settings file text made from a hotkey and a state.
-std::string SettingsText(int64_t key, int64_t state);
 
 } // namespace sim

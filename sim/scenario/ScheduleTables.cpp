@@ -1,5 +1,4 @@
-// [[combat]], [[press]] and [[edit]]: what happens when.
-#include "sim/scenario/TableReaders.h"
+#include "sim/scenario/ScheduleTables.h"
 
 #include <cstdint>
 
@@ -17,21 +16,20 @@ CombatPeriod ReadCombat(const Reader& r, const toml::table& t) {
     return p;
 }
 
-ScheduledPress ReadPress(const Reader& r, const toml::table& t, int64_t settingsKey) {
+ScheduledPress ReadPress(const Reader& r, const toml::table& t) {
     r.Keys(t, {"at", "hold", "key"}, "[[press]]");
     ScheduledPress k;
     k.atMs = r.Time(r.Need(t, "at", "[[press]]"), "a press's \"at\"");
     if (auto h = r.Find(t, "hold"))
         k.holdMs = r.Time(*h, "a press's \"hold\"");
-    int64_t key = settingsKey & 0xFF;
     if (auto v = r.Find(t, "key")) {
-        key = r.Integer(*v, "a press's \"key\"");
+        const int64_t key = r.Integer(*v, "a press's \"key\"");
         if (key < 1 || key > 255)
             r.Fail(v->source(), "a press's \"key\" is a virtual-key code, 1 to 255");
-    } else if (key == 0)
-        r.Fail(t.source(), "[[press]] has no \"key\", and the settings file names no "
-                           "hotkey to press");
-    k.key = static_cast<uint8_t>(key);
+        k.key = static_cast<uint8_t>(key);
+    }
+    k.line = static_cast<int>(t.source().begin.line);
+    k.column = static_cast<int>(t.source().begin.column);
     return k;
 }
 

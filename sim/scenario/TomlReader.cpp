@@ -12,7 +12,7 @@ namespace sim {
 
 namespace {
 
-// "a, b, c": the names a mistake may choose from.
+// Lists the names a mistake may choose from: "a, b, c".
 template <typename Names> std::string NameList(const Names& names) {
     std::string list;
     for (const char* name : names)

@@ -13,9 +13,9 @@
 
 namespace sim {
 
-// The text in quotes, as a message echoes it: escaped and shortened.
+// Puts the text in quotes as a message echoes it: escaped and shortened.
 std::string Quoted(std::string_view text);
-// "a string", "an integer" ...: the node's type, for a mistake's message.
+// Names the node's type for a mistake's message: "a string", "an integer" ...
 std::string TypeName(const toml::node& node);
 
 class Reader {
@@ -32,17 +32,17 @@ class Reader {
                            const std::string& where) const;
 
     double Number(const toml::node& node, const std::string& what) const;
-    // A number that the game keeps as a 32-bit float: finite there too.
+    // Reads a number that the game keeps as a 32-bit float, which must be finite there too.
     float Float(const toml::node& node, const std::string& what) const;
-    // A time in seconds from the start of the run (finite as a 32-bit float), returned
-    // in milliseconds.
+    // Reads a time in seconds from the start of the run (finite as a 32-bit float) and
+    // returns it in milliseconds.
     double Time(const toml::node& node, const std::string& what) const;
     int64_t Integer(const toml::node& node, const std::string& what) const;
     std::string String(const toml::node& node, const std::string& what) const;
     bool Bool(const toml::node& node, const std::string& what) const;
     const toml::table& Table(const toml::node& node, const std::string& what) const;
     const toml::array& Array(const toml::node& node, const std::string& what) const;
-    // [[name]] entries: an array of tables.
+    // Returns the [[name]] entries, which form an array of tables.
     std::vector<const toml::table*> Tables(const toml::table& root, const char* key) const;
 
     Vec3 Position(const toml::node& node, const std::string& what) const;

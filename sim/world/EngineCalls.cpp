@@ -13,7 +13,7 @@ class EngineCall {
     EngineCall(World& world, Event& call, int argCount, uint32_t* args, uint32_t* result)
         : world(world), call(call), argCount(argCount), args(args), result_(result) {}
 
-    // "Class.Function", for the texts of problems.
+    // Names the call as "Class.Function", for the texts of problems.
     std::string Name() const {
         return std::string(call.className) + "." + std::string(call.functionName);
     }
@@ -24,7 +24,7 @@ class EngineCall {
         Refuse(" takes " + std::to_string(count) + " cells, got " + std::to_string(argCount));
         return false;
     }
-    // The actor of the first cell; the call is then about it.
+    // Returns the actor of the first cell; the call is then about it.
     SimActor* Receiver() {
         SimActor* actor = world.FindByHandle(args[0]);
         if (actor != nullptr)
@@ -33,7 +33,7 @@ class EngineCall {
             Refuse(" on an unknown receiver " + std::to_string(args[0]));
         return actor;
     }
-    // The live host string whose handle the second cell points at.
+    // Returns the live host string whose handle the second cell points at.
     const std::string* Text() {
         const std::string* t = world.ArgText(args[1]);
         if (t != nullptr)
@@ -55,8 +55,8 @@ class EngineCall {
         if (problem.empty())
             problem = text;
     }
-    // A problem of this call: "Class.Function" and what is wrong. Out of line, so that
-    // the answers without a problem stay short.
+    // Records a problem of this call: "Class.Function" and what is wrong. It stays out of
+    // line, so that the answers without a problem stay short.
     [[gnu::noinline, gnu::cold]] void Refuse(const std::string& what) { Problem(Name() + what); }
 
     World& world;

@@ -95,4 +95,21 @@ int32_t ReadSettingsInt(const std::string& iniPath, const char* key) {
     return static_cast<int32_t>(GetPrivateProfileIntA("main", key, 0, iniPath.c_str()));
 }
 
+uint8_t ReadHotkey(const std::string& iniPath) {
+    return static_cast<uint8_t>(ReadSettingsInt(iniPath, "key") & 0xFF);
+}
+
+std::string ReadHotkeyOfText(const std::string& text, uint8_t& hotkey) {
+    char dir[MAX_PATH], path[MAX_PATH];
+    const DWORD length = GetTempPathA(sizeof dir, dir);
+    if (length == 0 || length >= sizeof dir || GetTempFileNameA(dir, "zsk", 0, path) == 0)
+        return "cannot make a temporary file to read the scenario's settings from";
+    // The name is this file's alone (GetTempFileNameA made it), so no profile reader
+    // can hold an older copy of it.
+    const bool written = WriteWholeFile(path, text);
+    hotkey = written ? ReadHotkey(path) : 0;
+    DeleteFileA(path);
+    return written ? "" : std::string("cannot write the temporary file ") + path;
+}
+
 } // namespace sim

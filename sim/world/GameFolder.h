@@ -30,7 +30,21 @@ std::string RewriteSettingsFile(const std::string& iniPath, const std::string& t
 std::string EditSettingsState(const std::string& iniPath, int32_t state);
 std::string RemoveSettingsFile(const std::string& iniPath);
 
-// "state" and "key" of section "main", read as the plugin reads them (profile API).
+// Reads "state" or "key" of section "main" as the plugin reads them: by the platform's
+// own profile reader, the simulator's one reader of a settings file. The world's notes
+// of these values are what the account judges the plugin's toggles by, so they must be
+// what the plugin itself reads, and a parser of ours would be a second model of the
+// platform's rules (a byte-order mark, lines ended by CR alone, quotes, "0x" and other
+// prefixes, the code page): one such parser read five of twenty hand-written files
+// otherwise.
 int32_t ReadSettingsInt(const std::string& iniPath, const char* key);
+
+// Returns the key the plugin polls: the low byte of "key" (a virtual-key code is a byte).
+uint8_t ReadHotkey(const std::string& iniPath);
+
+// Reads the hotkey of a settings text that no game folder holds yet, by the same reader,
+// from a copy in the temporary folder: a scenario is refused before any folder is made.
+// Returns an empty text when read, else what went wrong.
+std::string ReadHotkeyOfText(const std::string& text, uint8_t& hotkey);
 
 } // namespace sim

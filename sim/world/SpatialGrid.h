@@ -47,8 +47,8 @@ class SpatialGrid {
     // Whether the grid can answer for the point and radius: the plain scan answers
     // points and radii too far out, or not finite.
     bool Covers(float x, float y, float radius) const;
-    // The index of the actor nearest to the point within the radius, of actors at the
-    // same distance the lowest; NoActor when there is none. Covers() must hold.
+    // Returns the index of the actor nearest to the point within the radius (of actors at
+    // the same distance, the lowest), or NoActor when there is none. Covers() must hold.
     uint32_t Nearest(const std::deque<SimActor>& actors, float x, float y, float z,
                      float radius) const;
 

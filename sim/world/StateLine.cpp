@@ -14,7 +14,7 @@ std::string Trim(const std::string& s) {
     return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
 }
 
-// The lines of the text, each with its line end.
+// Splits the text into its lines, each with its line end.
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
     for (size_t start = 0; start < text.size();) {
@@ -33,7 +33,7 @@ std::string Join(const std::vector<std::string>& lines) {
     return joined;
 }
 
-// The line end the text uses first; CR LF for a text without one.
+// Returns the line end the text uses first, or CR LF for a text without one.
 std::string LineEnd(const std::vector<std::string>& lines) {
     for (const std::string& l : lines)
         if (!l.empty() && l.back() == '\n')

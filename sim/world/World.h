@@ -3,6 +3,9 @@
 //
 // Linked into the unit tests as the in-process fake engine and into the stand-in
 // ScriptDragon.dll, so that both see the same game.
+//
+// World.cpp defines the class but for two parts: Nativecall and the scripted answers
+// it gives (EngineCalls.cpp), and SetKey, which talks to the platform (WorldKeys.cpp).
 #pragma once
 
 #include "sim/events/Event.h"

@@ -25,7 +25,7 @@ MAY_INCLUDE = {
     "behaviour": ["engine", "native", "settings"],
     "plugin": ["engine", "native", "settings", "behaviour"],
     "sim/input": [],
-    "sim/events": [],
+    "sim/events": ["sim/input"],
     "sim/world": ["sim/events"],
     "sim/scenario": ["sim/events", "sim/input"],
     "sim/account": ["sim/events", "sim/input"],

@@ -108,6 +108,25 @@ TEST(OptionTable, HelpListsEveryOptionEveryExitCodeAndEveryLimit) {
             << limit->what;
 }
 
+// Every run option crosses from the host to the engine as it was set: each field is set
+// to a value other than its own default, and each comes out of the C struct unchanged.
+TEST(OptionTable, EveryRunOptionCrossesToTheEngine) {
+    sim::RunOptions set;
+    uint64_t count = 7;
+#define SET_TEXT(name, init) set.name = std::string(init) + #name;
+#define SET_COUNT(name, init) set.name = uint64_t(init) + count++;
+#define SET_FLAG(name, init) set.name = !(init);
+    SIM_RUN_OPTIONS(SET_TEXT, SET_COUNT, SET_FLAG)
+    const SimEngineSettings settings = EngineSettingsOf(set);
+    const sim::RunOptions got = RunOptionsOf(settings);
+#define SAME(name, init) EXPECT_EQ(got.name, set.name) << #name;
+    SIM_RUN_OPTIONS(SAME, SAME, SAME)
+    // The defaults too: an option that the command line leaves alone stays as it was.
+    const sim::RunOptions defaults = RunOptionsOf(EngineSettingsOf(CommandLine()));
+#define DEFAULT(name, init) EXPECT_EQ(defaults.name, init) << #name;
+    SIM_RUN_OPTIONS(DEFAULT, DEFAULT, DEFAULT)
+}
+
 } // namespace
 
 namespace {

@@ -83,6 +83,11 @@ const BadInput BadInputs[] = {
     {"times out of order", std::string(Wolf) + "health = [[5, 0.5], [2, 0.2]]\n", 5, 22,
      "health times must increase"},
     {"a press with no key to press", "[[press]]\nat = 3\n", 1, 1, "has no \"key\""},
+    {"a press with no key, and a settings text that names no hotkey",
+     "[settings]\ntext = \"[main]\\r\\nstate=0\\r\\n\"\n[[press]]\nat = 3\n", 3, 1,
+     "has no \"key\", and the settings file names no hotkey to press"},
+    {"a press with no key, and a hotkey whose low byte is 0",
+     "[settings]\nkey = 256\n[[press]]\nat = 3\n", 3, 1, "has no \"key\""},
     // Values that drive the run's time, memory or output, each refused at its limit.
     {"a starting skill of inf", std::string(Wolf) + "skills = { onehanded = inf }\n", 5, 24,
      "skill \"onehanded\" inf is past the limit of a 32-bit float, at most 3.40282e+38"},
@@ -197,6 +202,45 @@ TEST_F(SimCommandLine, BadCommandLinesAndFilesGetOneLine) {
         SCOPED_TRACE(cases[i].says);
         EXPECT_FALSE(results[i].timedOut);
         ExpectRefused(results[i], "", cases[i].says, runs[i].back());
+    }
+}
+
+// A press without a key of its own presses the key that the plugin reads from the
+// settings file, however the file is written: the plugin then toggles once.
+TEST_F(SimCommandLine, APressWithoutAKeyPressesTheHotkeyThePluginReads) {
+    const char* const texts[] = {
+        "[main]\\r\\nstate=0\\r\\nkey=75\\r\\n",
+        "\\uFEFF[main]\\r\\nkey=75\\r\\n", // a byte-order mark
+        "[main]\\rkey=75\\r",              // lines ended by CR alone
+        "[main]\\nkey=\\\"75\\\"\\n",      // a quoted value
+        "[main]\\nkey=010\\n",             // a leading zero
+        "[main]\\nkey=0x4B\\n",
+        "[ Main ]\\n  KEY = 331 ; K, in the low byte\\n",
+    };
+    std::vector<std::vector<std::string>> runs;
+    for (const char* text : texts) {
+        const std::string file = dir + "\\press" + std::to_string(runs.size()) + ".toml";
+        WriteFileBytes(file, std::string("duration = 1.5\n[settings]\ntext = \"") + text +
+                                 "\"\n[[press]]\nat = 0.5\n");
+        runs.push_back({file, "--out", dir + "\\press" + std::to_string(runs.size())});
+    }
+    const std::vector<ProcessResult> results = RunSimEach(runs);
+    for (size_t i = 0; i < std::size(texts); ++i) {
+        SCOPED_TRACE(texts[i]);
+        EXPECT_EQ(results[i].exitCode, 0u) << results[i].err;
+        if (results[i].exitCode != 0)
+            continue;
+        int hotkey = -1, pressed = -1;
+        for (const nlohmann::json& e : ReadJsonLines(runs[i][2] + "\\trace.jsonl")) {
+            const std::string topic = e.value("topic", "");
+            if (topic == "hotkey")
+                hotkey = e["value"];
+            else if (topic == "key" && pressed < 0)
+                pressed = e["value"];
+        }
+        EXPECT_NE(hotkey, 0) << "the file names a hotkey";
+        EXPECT_EQ(pressed, hotkey) << "the press presses the key the plugin polls";
+        EXPECT_EQ(ReadJson(runs[i][2] + "\\account.json")["toggles"].size(), 1u);
     }
 }
 

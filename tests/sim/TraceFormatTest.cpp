@@ -1,8 +1,10 @@
 // The trace writer against nlohmann-json, which wrote the trace before it: the same
 // bytes for hostile texts and numbers and for a seeded fuzz of events, so that the
-// traces of every run stay what they were.
-#include "sim/events/JsonText.h"
+// traces of every run stay what they were. The echo of input is held to nlohmann-json's
+// reading of UTF-8 here too, since it reads text by the same check.
+#include "sim/events/JsonDouble.h"
 #include "sim/events/Trace.h"
+#include "sim/input/Echo.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -178,6 +180,52 @@ TEST(TraceFormat, HostileTextsAndNumbersAsNlohmannWritesThem) {
     Event moves;
     moves.kind = EventKind::ActorMoves;
     EXPECT_EQ(sim::EventToJson(moves), "") << "in-process events are not traced";
+}
+
+// Every string of one or two bytes, and of three to five that begin with a lead byte:
+// each way a sequence can be well formed, overlong, a surrogate, too large or cut short.
+std::vector<std::string> ShortByteStrings() {
+    std::vector<std::string> all;
+    const int tails[] = {0x00, 0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xFF};
+    for (int a = 0; a < 256; ++a) {
+        all.push_back(std::string(1, static_cast<char>(a)));
+        for (int b = 0; b < 256; ++b) {
+            const std::string two{static_cast<char>(a), static_cast<char>(b)};
+            all.push_back(two);
+            if (a < 0xE0)
+                continue;
+            for (int c : tails) {
+                all.push_back(two + static_cast<char>(c));
+                if (a >= 0xF0)
+                    for (int d : tails)
+                        all.push_back(two + static_cast<char>(c) + static_cast<char>(d) + "x");
+            }
+        }
+    }
+    return all;
+}
+
+// The trace and the echo of input read UTF-8 by one check: the trace keeps what
+// nlohmann-json keeps and replaces what it replaces; the echo keeps a text as it is
+// exactly when it is well formed (nlohmann-json neither replaces nor drops a byte of it)
+// and holds no control character, C0, DEL or C1.
+TEST(TraceFormat, EveryShortByteStringReadAsUtf8AsNlohmannReadsIt) {
+    for (const std::string& text : ShortByteStrings()) {
+        const std::string replaced =
+            Json(text).dump(-1, ' ', false, Json::error_handler_t::replace);
+        ASSERT_EQ(Written(text), replaced) << testing::PrintToString(text);
+        const bool wellFormed =
+            replaced == Json(text).dump(-1, ' ', false, Json::error_handler_t::ignore);
+        bool control = false;
+        for (size_t i = 0; i < text.size(); ++i) {
+            const auto c = static_cast<unsigned char>(text[i]);
+            const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+            control =
+                control || c < 0x20 || c == 0x7F || (c == 0xC2 && next >= 0x80 && next < 0xA0);
+        }
+        ASSERT_EQ(sim::Printable(text) == text, wellFormed && !control)
+            << testing::PrintToString(text);
+    }
 }
 
 TEST(TraceFormat, DoublesOfEveryKindAsNlohmannWritesThem) {

@@ -1,10 +1,7 @@
-// The report's drawings, each written into the page by ReportPage.
+// How much of a run the report draws.
 #pragma once
 
-#include "sim/account/Account.h"
-
 #include <cstddef>
-#include <ostream>
 
 namespace sim {
 
@@ -21,12 +18,5 @@ inline size_t Stride(size_t count, size_t most) {
 inline bool Drawn(size_t index, size_t count, size_t most = PanelMost) {
     return index % Stride(count, most) == 0 || index + 1 == count;
 }
-
-// The top-down map of one sweep (an SVG), and the legend and facts beside it.
-void WriteSweepMap(const Account& account, std::ostream& out);
-void WriteSweepMapSide(const Account& account, std::ostream& out);
-// The timeline (an SVG) and the legend of its colours.
-void WriteTimeline(const Account& account, std::ostream& out);
-void WriteTimelineLegend(std::ostream& out);
 
 } // namespace sim

@@ -1,4 +1,4 @@
-// The account as the text a run prints, and as account.json.
+// The account as the text a run prints.
 #pragma once
 
 #include "sim/account/Account.h"
@@ -8,6 +8,5 @@
 namespace sim {
 
 void PrintAccount(const Account& account, std::ostream& out);
-void WriteAccountJson(const Account& account, std::ostream& out);
 
 } // namespace sim
