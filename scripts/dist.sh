@@ -7,8 +7,10 @@
 #   OUT_DIR/Zarvok-<version>-win32-symbols.zip  Zarvok.asi.debug, the debug information
 #                                               of that Zarvok.asi (scripts/symbolize.sh)
 #   OUT_DIR/SHA256SUMS                          the SHA-256 of each zip, a line each
-# OUT_DIR defaults to dist/ in the source tree. The zips are byte-for-byte the same for
-# the same sources: fixed entry order, fixed entry times and modes, no extra fields.
+# OUT_DIR defaults to dist/ in the source tree. README.txt is package/README.txt with
+# the players' part of CHANGELOG.md after it, as its "Version history". The zips are
+# byte-for-byte the same for the same sources: fixed entry order, fixed entry times
+# and modes, no extra fields.
 set -euo pipefail
 
 if [ $# -lt 1 ] || [ $# -gt 2 ]; then
@@ -41,10 +43,44 @@ export TZ=UTC
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 
+# The players' part of each CHANGELOG.md entry, newest first, under a line that
+# names the version and its release date, in Windows line endings.
+version_history() {
+  awk '
+    function flush() {
+      while (n > 0 && lines[n] == "") n--
+      for (i = 1; i <= n; i++) print lines[i]
+      n = 0
+    }
+    /^## / {
+      flush()
+      if (entries++) print ""
+      split(substr($0, 4), heading, " - ")
+      if (heading[2] == "unreleased") print heading[1] ", not yet released"
+      else print heading[1] ", released " heading[2]
+      print ""
+      players = 0
+      next
+    }
+    /^### / { players = ($0 == "### For players"); next }
+    players && (n > 0 || $0 != "") { lines[++n] = $0 }
+    END { flush() }
+  ' "$src/CHANGELOG.md"
+}
+{
+  cat "$src/package/README.txt"
+  printf '\r\n\r\nVersion history\r\n---------------\r\n\r\n'
+  version_history | sed 's/$/\r/'
+} >"$stage/README.txt"
+newest=$(grep -m1 '^## ' "$src/CHANGELOG.md" || true)
+if [[ $newest == *" - unreleased" ]]; then
+  newest=${newest#\#\# }
+  echo "dist: note: CHANGELOG.md marks ${newest% - unreleased} unreleased (date it for a release: docs/releasing.md)"
+fi
+
 cp "$build/bin/Zarvok.asi" "$stage/Zarvok.asi"
 cp "$build/bin/Zarvok.asi.debug" "$stage/Zarvok.asi.debug"
 cp "$src/package/Zarvok.ini" "$stage/Zarvok.ini"
-cp "$src/package/README.txt" "$stage/README.txt"
 for f in "$stage"/*; do
   chmod 0644 "$f"
   touch -d "@$epoch" "$f"
