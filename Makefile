@@ -7,6 +7,10 @@ JOBS    ?= $(shell nproc)
 WINE_SERVERS ?= $(shell n=$$(nproc); echo $$(( n < 4 ? n : 4 )))
 WINEENV  = xvfb-run -a scripts/wine-env.sh $(BUILD)/wineprefix
 TESTENV  = ZARVOK_WINE_SERVERS=$(WINE_SERVERS) $(WINEENV)
+# The test suite of $(BUILD), with the settings of the test presets in
+# CMakePresets.json. Given --preset, ctest 3.25 runs the preset's own build folder
+# whatever --test-dir says, so another BUILD would test build/.
+CTEST    = ctest --test-dir $(BUILD) --output-on-failure --no-tests=error --timeout 600
 
 .PHONY: all setup configure build test run bench dist compare symbolize clean
 
@@ -15,14 +19,19 @@ all: build
 setup:
 	bash scripts/setup.sh
 
+# The engine's download address that the plugin shows when the engine is missing:
+# ZARVOK_ENGINE_DOWNLOAD_URL=https://... on any target's command line sets it in the
+# build folder's cache, where it stays (docs/releasing.md).
+address_setting = $(if $(ZARVOK_ENGINE_DOWNLOAD_URL),"-DZARVOK_ENGINE_DOWNLOAD_URL=$$ZARVOK_ENGINE_DOWNLOAD_URL")
+
 configure: setup
-	cmake --preset $(PRESET) -B $(BUILD)
+	cmake --preset $(PRESET) -B $(BUILD) $(address_setting)
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 test: build
-	$(TESTENV) ctest --preset $(PRESET) --test-dir $(BUILD) -j $(JOBS)
+	$(TESTENV) $(CTEST) -j $(JOBS)
 
 run: build
 	$(WINEENV) wine $(BUILD)/bin/zarvok-sim.exe sim/scenarios/default.toml --out $(BUILD)/run
@@ -33,8 +42,18 @@ bench: build
 	$(WINEENV) bash scripts/bench.sh $(BUILD) $(REF)
 	$(if $(REF),$(TESTENV) scripts/bench-tests.sh $(BUILD) $(REF))
 
-dist: build
+# A release's package in dist/: the address checked before anything is built, then
+# the whole build and test suite, then the package. The release tests made and
+# checked one in the build folder; builds are reproducible, so the package in dist/
+# is byte for byte that one, or it is taken away.
+tested_package = $(BUILD)/tests/release/package/dist
+dist: configure
+	bash scripts/dist.sh --check $(BUILD)
+	cmake --build $(BUILD) -j $(JOBS)
+	$(TESTENV) $(CTEST) -j $(JOBS)
 	bash scripts/dist.sh $(BUILD)
+	@cmp -s dist/SHA256SUMS $(tested_package)/SHA256SUMS || { (cd dist && rm -f $$(cut -d' ' -f3 SHA256SUMS) SHA256SUMS); \
+	  echo "dist: the package in dist/ is not the one that the tests checked in $(tested_package)" >&2; exit 1; }
 
 # Every bundled scenario and test world played by this build and by REF's (default
 # HEAD): traces byte-identical, accounts and reports equal.

@@ -106,8 +106,11 @@ image_base=$((16#$image_base))
 if [ -n "$asi" ]; then
   [ -f "$asi" ] || die "no file $asi"
   # The debug link: the file name, zero padding to four bytes, the CRC-32 (little-endian).
-  "$tools-objcopy" --dump-section .gnu_debuglink="$work/link" "$asi" "$work/asi-copy" 2>/dev/null ||
-    die "$asi has no debug link"
+  # objcopy only warns, and writes no file, where the section is absent.
+  "$tools-objcopy" --dump-section .gnu_debuglink="$work/link" "$asi" "$work/asi-copy" 2>/dev/null
+  # At least a name's first byte, its terminator padded to four bytes, and the CRC.
+  [ -f "$work/link" ] && [ "$(wc -c <"$work/link")" -ge 8 ] ||
+    die "$asi has no debug link: it is not a Zarvok.asi as the package ships it"
   linked=$(tail -c 4 "$work/link" | od -An -tx4 | tr -d ' \n')
   actual=$(gzip -c <"$debug" | tail -c 8 | head -c 4 | od -An -tx4 | tr -d ' \n')
   [ "$linked" = "$actual" ] ||

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the players' package with scripts/dist.sh and checks what it holds:
 # exactly Zarvok.asi, Zarvok.ini and README.txt in that order, each the same bytes
-# as the built plugin and the files of package/, the text files with Windows line
+# as the built plugin and the files of package/ (README.txt followed by its version
+# history, which tests/release/versions.sh checks), the text files with Windows line
 # endings; a symbols zip holding only the built Zarvok.asi.debug; and a SHA256SUMS
 # with a matching line for each zip. Leaves the players' zip's files in
 # OUT_DIR/unpacked for the tests that read them.
@@ -54,7 +55,8 @@ cmp "$out/symbols/Zarvok.asi.debug" "$build/bin/Zarvok.asi.debug" ||
 unzip -q "$zip" -d "$out/unpacked"
 cmp "$out/unpacked/Zarvok.asi" "$build/bin/Zarvok.asi" || fail "Zarvok.asi in the zip is not the built one"
 cmp "$out/unpacked/Zarvok.ini" "$src/package/Zarvok.ini" || fail "Zarvok.ini in the zip is not package/Zarvok.ini"
-cmp "$out/unpacked/README.txt" "$src/package/README.txt" || fail "README.txt in the zip is not package/README.txt"
+cmp -n "$(wc -c <"$src/package/README.txt")" "$out/unpacked/README.txt" "$src/package/README.txt" ||
+  fail "README.txt in the zip does not begin with package/README.txt"
 
 for f in Zarvok.ini README.txt; do
   file=$out/unpacked/$f

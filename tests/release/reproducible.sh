@@ -19,8 +19,11 @@ tar -C "$src" --exclude='./build*' --exclude=./dist --exclude=./.git -cf - . | t
 tar -C "$copy_one" -cf - . | tar -C "$copy_two" -xf -
 
 jobs=$(( ($(nproc) + 1) / 2 ))
+# Built as a release is, with an engine download address of its own (a placeholder
+# would stop scripts/dist.sh).
+address=https://downloads.zarvok-engine.net/engine/
 one_build() { # SOURCE BUILD LOG
-  (cd "$1" && cmake --preset win32 -B "$2" -DBUILD_TESTING=OFF &&
+  (cd "$1" && cmake --preset win32 -B "$2" -DBUILD_TESTING=OFF "-DZARVOK_ENGINE_DOWNLOAD_URL=$address" &&
     cmake --build "$2" --target Zarvok -j "$jobs") >"$3" 2>&1
 }
 

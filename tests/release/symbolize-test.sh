@@ -96,6 +96,9 @@ bad_rows=(
   "not a symbols file|--symbols $src/package/README.txt Zarvok.asi+0x10|not a Windows module"
   "symbols without debug information|--symbols $shipped Zarvok.asi+0x10|no debug information"
   "no location|--symbols $zip|usage"
+  "--asi given the debug file|--symbols $zip --asi $debug Zarvok.asi+0x10|has no debug link"
+  "--asi given another module|--symbols $zip --asi $build/bin/zarvok-sim.exe Zarvok.asi+0x10|has no debug link"
+  "--asi given a text file|--symbols $zip --asi $src/package/README.txt Zarvok.asi+0x10|has no debug link"
 )
 for row in "${bad_rows[@]}"; do
   IFS='|' read -r name args message <<<"$row"
