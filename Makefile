@@ -7,9 +7,9 @@ JOBS    ?= $(shell nproc)
 WINE_SERVERS ?= $(shell n=$$(nproc); echo $$(( n < 4 ? n : 4 )))
 WINEENV  = xvfb-run -a scripts/wine-env.sh $(BUILD)/wineprefix
 TESTENV  = ZARVOK_WINE_SERVERS=$(WINE_SERVERS) $(WINEENV)
-# The test suite of $(BUILD), with the settings of the test presets in
-# CMakePresets.json. Given --preset, ctest 3.25 runs the preset's own build folder
-# whatever --test-dir says, so another BUILD would test build/.
+# The test suite of $(BUILD) and its settings, kept here rather than in a test preset:
+# given --preset, ctest 3.25 runs the preset's own build folder whatever --test-dir
+# says, so another BUILD would test build/.
 CTEST    = ctest --test-dir $(BUILD) --output-on-failure --no-tests=error --timeout 600
 
 .PHONY: all setup configure build test run bench dist compare symbolize clean
