@@ -14,7 +14,8 @@ static_assert(sizeof(void*) == 4, "the engine interface passes addresses in four
 // everything it calls gets the stack GCC expects.
 #define PLUGIN_ENTRY_POINT __attribute__((force_align_arg_pointer))
 
-// The platform's module handle (HMODULE), without pulling in windows.h.
+// This is the platform's module handle (HMODULE), declared without pulling in
+// windows.h.
 typedef struct HINSTANCE__* ModuleHandle;
 
 extern "C" {
@@ -24,7 +25,8 @@ typedef void(__cdecl* RegisterPluginFn)(ModuleHandle plugin);
 typedef void(__cdecl* WaitMsFn)(uint32_t ms);
 typedef uint32_t(__cdecl* BSStringCreateFn)(const char* text);
 typedef void(__cdecl* BSStringFreeFn)(uint32_t handle);
-// Required exports that the plugin never calls; only their presence matters.
+// The required exports that the plugin never calls have this type; only their
+// presence matters.
 typedef void(__cdecl* UnusedEntryFn)(void);
 }
 

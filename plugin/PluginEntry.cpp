@@ -1,4 +1,5 @@
-// Process attach: bind to the engine library, or tell the player and end the game.
+// At process attach the plugin binds to the engine library, or tells the player and
+// ends the game.
 #include "plugin/PluginEntry.h"
 #include "engine/EngineApi.h"
 
@@ -19,7 +20,7 @@ const char MissingEntriesFormat[] =
     "ScriptDragon engine dll `%s` has not all needed functions inside, exiting";
 const char FatalErrorCaption[] = "ScriptDragon plugin critical error";
 
-// Exit code of a process ended by a failed binding: not 0, which reads as success.
+// A process ended by a failed binding exits with 1, not 0, which reads as success.
 constexpr UINT FatalExitCode = 1;
 
 template <typename Fn> void Resolve(HMODULE library, const char* name, Fn& entry) {
@@ -44,8 +45,8 @@ void BindEngine(ModuleHandle module) {
     if (library == nullptr)
         FatalError(LoadFailureFormat, EngineLibraryName);
 
-    // Store every entry before testing any, in table order.
 #define RESOLVE_ENTRY(name, type) Resolve(library, #name, EngineApi.name);
+    // Store every entry before testing any, in table order.
     ENGINE_EXPORTS(RESOLVE_ENTRY, RESOLVE_ENTRY)
 #undef RESOLVE_ENTRY
 

@@ -101,15 +101,17 @@ void __cdecl BSString_Free(uint32_t handle) {
 
 // The plugin must never call the required exports that it does not use: each one
 // that is called leaves a note.
-#define NOTED_EXPORT(name, type) \
-    void __cdecl name() { TheWorld().RecordNote(#name " called"); }
+#define NOTED_EXPORT(name, type)                                                                   \
+    void __cdecl name() {                                                                          \
+        TheWorld().RecordNote(#name " called");                                                    \
+    }
 #define NOT_HERE(name, type)
 ENGINE_EXPORTS(NOT_HERE, NOTED_EXPORT)
 #undef NOTED_EXPORT
 #undef NOT_HERE
 
 // Every export of the engine's list is defined here with the list's type.
-#define SAME_TYPE(name, type) \
+#define SAME_TYPE(name, type)                                                                      \
     static_assert(std::is_same<decltype(&name), type>::value, #name " has the engine's type");
 ENGINE_EXPORTS(SAME_TYPE, SAME_TYPE)
 #undef SAME_TYPE
