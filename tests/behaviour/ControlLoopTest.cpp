@@ -83,8 +83,8 @@ TEST_F(LoopTest, BehaviourOffMakesNoGameCall) {
 }
 
 TEST_F(LoopTest, StateEditedByHandTakesEffectOnTheNextPass) {
-    // In combat with the window closed: 3 calls, the 500 ms wait and an empty
-    // examination on every pass that is on.
+    // In combat with the window closed, every pass that is on makes 3 calls, waits
+    // 500 ms and examines an empty roster.
     world.inCombat = true;
     NeedCombatStart = 0;
     SweepEnabled = 0;
@@ -93,7 +93,8 @@ TEST_F(LoopTest, StateEditedByHandTakesEffectOnTheNextPass) {
                             "wait 500", "wait 0"};
     EXPECT_EQ(Trail(Pass()), onPass);
 
-    // Edited during the next pass's 500 ms wait: that pass has read its state already.
+    // The file is edited during the next pass's 500 ms wait, after that pass has read
+    // its state.
     world.At(world.nowMs + 400, [&](sim::World&) { WriteIni("[main]\r\nstate=5\r\nkey=65\r\n"); });
     EXPECT_EQ(Trail(Pass()), onPass);
     EXPECT_EQ(Trail(Pass()), Trail_t{"wait 0"}) << "state 5 is off";
@@ -342,7 +343,7 @@ void __cdecl WaitThenStop(uint32_t ms) {
         ExitThread(0);
 }
 
-// The engine's script thread: its own keyboard state, then main.
+// The engine's script thread sets its own keyboard state, then runs main.
 DWORD WINAPI ScriptThread(LPVOID) {
     SetKeys({65});
     PluginMain();
@@ -351,7 +352,7 @@ DWORD WINAPI ScriptThread(LPVOID) {
 
 TEST_F(LoopTest, MainReadsTheKeyOnceThenRunsPasses) {
     WriteIni("[main]\r\nstate= 0\r\nkey=321\r\n");
-    // During the second pass's toggle wait, after that toggle wrote 0.
+    // The edit comes during the second pass's toggle wait, after that toggle wrote 0.
     world.At(600, [&](sim::World&) { WriteIni("[main]\r\nstate= 0\r\nkey=66\r\n"); });
     RunWorld = &world;
     ForwardWait = EngineApi.WaitMs;

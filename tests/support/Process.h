@@ -22,8 +22,9 @@ struct ProcessRun {
     std::string workDir; // empty: ours
 };
 
-// Each run at once, `atOnce` at a time (by default four, since ctest runs other tests
-// beside this one), the results in the order given; the runs must not share files.
+// Runs each at once, `atOnce` at a time (by default four, since ctest runs other tests
+// beside this one), and gives the results in the order given; the runs must not share
+// files.
 std::vector<ProcessResult> RunProcessEach(const std::vector<ProcessRun>& runs,
                                           unsigned long timeoutMs = 0xFFFFFFFF, int atOnce = 4);
 
