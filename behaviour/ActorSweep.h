@@ -7,11 +7,11 @@
 constexpr int RosterSize = 50;
 constexpr uint32_t RosterLastCell = 49;
 constexpr int SweepSamples = 180;
-// Both the distance of the sample points from the player and the search radius
-// around each of them.
+// The sweep uses one length for the distance of the sample points from the player
+// and for the search radius around each of them.
 constexpr float SweepDistance = 1800.0f;
 
-// The cell the next listing writes; carries over across passes and combats.
+// The cell the next listing writes; it carries over across passes and combats.
 extern uint32_t RosterCursor;
 constexpr uint32_t RosterCursorAtLoad = 1;
 
@@ -25,7 +25,7 @@ void SweepForActors(uint32_t player, uint32_t (&roster)[RosterSize]);
 // `angle` degrees (from the x axis toward the y axis), at the reference's height.
 void GetPointAround(uint32_t reference, float angle, float distance, float& x, float& y, float& z);
 
-// The game's conversion, with 3.14 for pi; stays a double.
+// Converts as the game does, with 3.14 for pi; the result stays a double.
 double SampleRadians(float degrees);
-// component * distance + origin in double, rounded once to float.
+// Computes component * distance + origin in double and rounds it once to float.
 float OffsetCoordinate(double component, float distance, float origin);

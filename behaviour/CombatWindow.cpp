@@ -23,7 +23,7 @@ bool CombatStep(uint32_t (&roster)[RosterSize]) {
         NeedCombatStart = 0;
     }
     const float now = CallNativeFloat0("Utility", "GetCurrentRealTime", 0);
-    // Tested before the sweep, so the pass that closes the window does not sweep.
+    // The window is tested before the sweep, so the pass that closes it does not sweep.
     if (CombatWindowExpired(now, CombatStartTime)) {
         CombatStartTime = now;
         SweepEnabled = 0;

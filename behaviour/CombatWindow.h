@@ -20,5 +20,6 @@ constexpr float CombatStartTimeAtLoad = 0.0f;
 // empties the roster; in combat it keeps the window and, while open, sweeps.
 bool CombatStep(uint32_t (&roster)[RosterSize]);
 
-// More than 45 s between the two readings; a NaN difference never is.
+// True when more than 45 s lie between the two readings; a NaN difference never
+// expires the window.
 bool CombatWindowExpired(float now, float start);

@@ -52,7 +52,7 @@ void ToggleBehaviour() {
 
 void ControlPass() {
     ClearRoster(ActorRoster);
-    // A level, not an edge: a held key toggles on every pass.
+    // The key is read as a level, not an edge: a held key toggles on every pass.
     if (IsKeyDown(HotkeyCode))
         ToggleBehaviour();
     if (ReadState() == StateOn && CombatStep(ActorRoster)) {

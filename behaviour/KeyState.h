@@ -1,4 +1,4 @@
-// The keyboard, polled as a level.
+// The plugin polls the keyboard as a level.
 #pragma once
 
 #include <cstdint>

@@ -8,9 +8,9 @@
 constexpr int CombatSkillCount = 11;
 constexpr float SkillCap = 160.0f;
 
-// Set until the first actor ever to pass the health band takes the baseline.
+// Stays set until the first actor ever to pass the health band takes the baseline.
 extern int32_t NeedHealthBaseline;
-// The baseline, then the fraction of the latest boost; one value for all actors.
+// Holds the baseline, then the fraction of the latest boost; all actors share it.
 extern float LastHealthPct;
 // The fraction of the actor under examination; RaiseSkill reads it.
 extern float CurHealthPct;
@@ -34,5 +34,6 @@ void RaiseSkill(float& value);
 // Raises and forces the eleven skills, then warns the player.
 void BoostCombatSkills(uint32_t actor);
 
-// Strictly between 0.05 and 0.35, compared in double; NaN fails.
+// True when the fraction lies strictly between 0.05 and 0.35, compared in double;
+// NaN fails.
 bool InHealthBand(float fraction);

@@ -1,5 +1,5 @@
-// The plugin's bound engine and its own module handle: written during process
-// attach, read-only afterwards.
+// The plugin's bound engine and its own module handle: process attach writes them,
+// and they are read-only afterwards.
 #pragma once
 
 #include "engine/EngineInterface.h"

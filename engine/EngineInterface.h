@@ -14,7 +14,8 @@ static_assert(sizeof(void*) == 4, "the engine interface passes addresses in four
 // everything it calls gets the stack GCC expects.
 #define PLUGIN_ENTRY_POINT __attribute__((force_align_arg_pointer))
 
-// The platform's module handle (HMODULE), without pulling in windows.h.
+// This is the platform's module handle (HMODULE), declared without pulling in
+// windows.h.
 typedef struct HINSTANCE__* ModuleHandle;
 
 extern "C" {
@@ -24,23 +25,33 @@ typedef void(__cdecl* RegisterPluginFn)(ModuleHandle plugin);
 typedef void(__cdecl* WaitMsFn)(uint32_t ms);
 typedef uint32_t(__cdecl* BSStringCreateFn)(const char* text);
 typedef void(__cdecl* BSStringFreeFn)(uint32_t handle);
-// Required exports that the plugin never calls; only their presence matters.
+// The required exports that the plugin never calls have this type; only their
+// presence matters.
 typedef void(__cdecl* UnusedEntryFn)(void);
 }
 
-// Export names in the order in which they are resolved and tested.
-constexpr int EngineEntryCount = 10;
-extern const char* const EngineEntryNames[EngineEntryCount];
+// The engine's exports, one row each, in the order in which the plugin resolves them
+// and then tests them: its name and function type. CALLED rows are exports that the
+// plugin calls; UNUSED rows are required exports whose presence alone matters.
+// Everything else that names the exports expands this list, and the build reads its
+// rows to write the stand-in engines' export files (sim/engine/CMakeLists.txt), so a
+// row stands on one line.
+// clang-format off
+#define ENGINE_EXPORTS(CALLED, UNUSED) \
+    CALLED(Nativecall, NativecallFn) \
+    UNUSED(Obscriptcall, UnusedEntryFn) \
+    UNUSED(GetPlayerObjectHandle, UnusedEntryFn) \
+    UNUSED(ExecuteConsoleCommand, UnusedEntryFn) \
+    UNUSED(GetConsoleSelectedRef, UnusedEntryFn) \
+    UNUSED(dyn_cast, UnusedEntryFn) \
+    CALLED(RegisterPlugin, RegisterPluginFn) \
+    CALLED(WaitMs, WaitMsFn) \
+    CALLED(BSString_Create, BSStringCreateFn) \
+    CALLED(BSString_Free, BSStringFreeFn)
+// clang-format on
 
+#define ENGINE_API_FIELD(name, type) type name;
 struct EngineApiTable {
-    NativecallFn Nativecall;
-    UnusedEntryFn Obscriptcall;
-    UnusedEntryFn GetPlayerObjectHandle;
-    UnusedEntryFn ExecuteConsoleCommand;
-    UnusedEntryFn GetConsoleSelectedRef;
-    UnusedEntryFn dyn_cast;
-    RegisterPluginFn RegisterPlugin;
-    WaitMsFn WaitMs;
-    BSStringCreateFn BSString_Create;
-    BSStringFreeFn BSString_Free;
+    ENGINE_EXPORTS(ENGINE_API_FIELD, ENGINE_API_FIELD)
 };
+#undef ENGINE_API_FIELD

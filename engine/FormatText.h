@@ -1,4 +1,4 @@
-// printf-style formatting into the plugin's fixed 1024-byte text buffers.
+// The plugin formats its texts printf-style into fixed 1024-byte buffers.
 #pragma once
 
 #include <cstdarg>
@@ -6,6 +6,7 @@
 
 constexpr std::size_t TextBufferSize = 1024;
 
-// At most TextBufferSize - 1 characters, always terminated: a longer text is cut.
-// The conversions are msvcrt's, hence ms_printf in the callers' format attributes.
+// Writes at most TextBufferSize - 1 characters and always a terminator: a longer
+// text is cut. The conversions are msvcrt's, so the callers' format attributes say
+// ms_printf.
 void FormatTextV(char (&buffer)[TextBufferSize], const char* format, va_list args);

@@ -1,5 +1,6 @@
 // The one road to the game: script functions run by the engine's Nativecall
-// through a shared block of argument cells. Not reentrant: script thread only.
+// through a shared block of argument cells. It is not reentrant, and only the script
+// thread calls it.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +9,7 @@ constexpr int NativeArgCells = 8;
 
 // Cell 0 is the receiver (0 for none), cells 1.. the arguments.
 extern uint32_t NativeArgs[NativeArgCells];
-// Cells used by the next call, the receiver included.
+// The count of cells that the next call uses, the receiver included.
 extern int32_t NativeArgCount;
 extern uint32_t NativeResult;
 
@@ -31,5 +32,5 @@ float GetActorValueByName(uint32_t actor, const char* name);
 float GetActorValuePercentageByName(uint32_t actor, const char* name);
 void ForceActorValueByName(uint32_t actor, const char* name, float value);
 
-// Debugger output, then an on-screen game notification.
+// Writes the text to the debugger, then shows it as an on-screen game notification.
 void PrintNote(const char* format, ...) __attribute__((format(ms_printf, 1, 2)));

@@ -1,4 +1,5 @@
-// Process attach: bind to the engine library, or tell the player and end the game.
+// At process attach the plugin binds to the engine library, or tells the player and
+// ends the game.
 #include "plugin/PluginEntry.h"
 #include "engine/EngineApi.h"
 
@@ -19,7 +20,7 @@ const char MissingEntriesFormat[] =
     "ScriptDragon engine dll `%s` has not all needed functions inside, exiting";
 const char FatalErrorCaption[] = "ScriptDragon plugin critical error";
 
-// Exit code of a process ended by a failed binding: not 0, which reads as success.
+// A process ended by a failed binding exits with 1, not 0, which reads as success.
 constexpr UINT FatalExitCode = 1;
 
 template <typename Fn> void Resolve(HMODULE library, const char* name, Fn& entry) {
@@ -44,30 +45,14 @@ void BindEngine(ModuleHandle module) {
     if (library == nullptr)
         FatalError(LoadFailureFormat, EngineLibraryName);
 
-    // Store all ten before testing any, in table order.
-    Resolve(library, EngineEntryNames[0], EngineApi.Nativecall);
-    Resolve(library, EngineEntryNames[1], EngineApi.Obscriptcall);
-    Resolve(library, EngineEntryNames[2], EngineApi.GetPlayerObjectHandle);
-    Resolve(library, EngineEntryNames[3], EngineApi.ExecuteConsoleCommand);
-    Resolve(library, EngineEntryNames[4], EngineApi.GetConsoleSelectedRef);
-    Resolve(library, EngineEntryNames[5], EngineApi.dyn_cast);
-    Resolve(library, EngineEntryNames[6], EngineApi.RegisterPlugin);
-    Resolve(library, EngineEntryNames[7], EngineApi.WaitMs);
-    Resolve(library, EngineEntryNames[8], EngineApi.BSString_Create);
-    Resolve(library, EngineEntryNames[9], EngineApi.BSString_Free);
+#define RESOLVE_ENTRY(name, type) Resolve(library, #name, EngineApi.name);
+    // Store every entry before testing any, in table order.
+    ENGINE_EXPORTS(RESOLVE_ENTRY, RESOLVE_ENTRY)
+#undef RESOLVE_ENTRY
 
-    const void* const resolved[EngineEntryCount] = {
-        reinterpret_cast<const void*>(EngineApi.Nativecall),
-        reinterpret_cast<const void*>(EngineApi.Obscriptcall),
-        reinterpret_cast<const void*>(EngineApi.GetPlayerObjectHandle),
-        reinterpret_cast<const void*>(EngineApi.ExecuteConsoleCommand),
-        reinterpret_cast<const void*>(EngineApi.GetConsoleSelectedRef),
-        reinterpret_cast<const void*>(EngineApi.dyn_cast),
-        reinterpret_cast<const void*>(EngineApi.RegisterPlugin),
-        reinterpret_cast<const void*>(EngineApi.WaitMs),
-        reinterpret_cast<const void*>(EngineApi.BSString_Create),
-        reinterpret_cast<const void*>(EngineApi.BSString_Free),
-    };
+#define ENTRY_ADDRESS(name, type) reinterpret_cast<const void*>(EngineApi.name),
+    const void* const resolved[] = {ENGINE_EXPORTS(ENTRY_ADDRESS, ENTRY_ADDRESS)};
+#undef ENTRY_ADDRESS
     for (const void* entry : resolved) {
         if (entry == nullptr)
             FatalError(MissingEntriesFormat, EngineLibraryName);

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <exception>
 #include <new>
+#include <type_traits>
 
 namespace {
 
@@ -82,44 +83,46 @@ void __cdecl BSString_Free(uint32_t handle) {
     Guarded([&] { TheWorld().StringFree(handle); });
 }
 
-// Exported for completeness; the plugin must never call them.
-void __cdecl Obscriptcall() {
-    TheWorld().RecordNote("Obscriptcall called");
-}
-void __cdecl GetPlayerObjectHandle() {
-    TheWorld().RecordNote("GetPlayerObjectHandle called");
-}
-void __cdecl ExecuteConsoleCommand() {
-    TheWorld().RecordNote("ExecuteConsoleCommand called");
-}
-void __cdecl GetConsoleSelectedRef() {
-    TheWorld().RecordNote("GetConsoleSelectedRef called");
-}
-void __cdecl dyn_cast() {
-    TheWorld().RecordNote("dyn_cast called");
-}
+// The plugin must never call the required exports that it does not use: each one
+// that is called leaves a note.
+#define NOTED_EXPORT(name, type)                                                                   \
+    void __cdecl name() {                                                                          \
+        TheWorld().RecordNote(#name " called");                                                    \
+    }
+#define NOT_HERE(name, type)
+ENGINE_EXPORTS(NOT_HERE, NOTED_EXPORT)
+#undef NOTED_EXPORT
+#undef NOT_HERE
 
-int __cdecl SimEngine_Configure(const SimEngineSettings* settings) {
+// Every export of the engine's list is defined here with the list's type.
+#define SAME_TYPE(name, type)                                                                      \
+    static_assert(std::is_same<decltype(&name), type>::value, #name " has the engine's type");
+ENGINE_EXPORTS(SAME_TYPE, SAME_TYPE)
+#undef SAME_TYPE
+
+// The simulator's control exports, exported by their attribute in every variant; the
+// engine's exports come from the variant's export file.
+__declspec(dllexport) int __cdecl SimEngine_Configure(const SimEngineSettings* settings) {
     return Guarded([&] { return TheRun().Configure(RunOptionsOf(*settings)); }) ? SimExit_Done
-                                                                                : SimExit_BadInput;
+                                                                               : SimExit_BadInput;
 }
 
-void __cdecl SimEngine_StartTiming(void) {
+__declspec(dllexport) void __cdecl SimEngine_StartTiming(void) {
     Guarded([] { TheRun().StartTiming(); });
 }
 
-const char* __cdecl SimEngine_GameFolder(void) {
+__declspec(dllexport) const char* __cdecl SimEngine_GameFolder(void) {
     return TheRun().Folder().gameDir.c_str();
 }
-const char* __cdecl SimEngine_PluginFolder(void) {
+__declspec(dllexport) const char* __cdecl SimEngine_PluginFolder(void) {
     return TheRun().Folder().pluginDir.c_str();
 }
 
-void __cdecl SimEngine_HostDebug(const char* text) {
+__declspec(dllexport) void __cdecl SimEngine_HostDebug(const char* text) {
     Guarded([&] { TheWorld().RecordDebug(text); });
 }
 
-void __cdecl SimEngine_HostMessageBox(const char* caption, const char* text) {
+__declspec(dllexport) void __cdecl SimEngine_HostMessageBox(const char* caption, const char* text) {
     Guarded([&] { TheWorld().RecordMessageBox(caption, text); });
 }
 

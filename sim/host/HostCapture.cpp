@@ -26,6 +26,56 @@ LONG CALLBACK CaptureDebugOutput(EXCEPTION_POINTERS* info) {
     return EXCEPTION_CONTINUE_EXECUTION;
 }
 
+// The box as its reader sees it, from the dialog's controls: the icon that its icon
+// control shows, named by the system's shared icon it is, and its buttons in the
+// dialog's order, named by the command each gives (not by its text, which follows the
+// language). Seen under Wine: the dialog keeps an icon control, empty when the box has
+// no icon, holding the very handle that LoadIcon gives for the system icon, and it
+// makes only the buttons asked for. Windows' dialog may differ in either.
+struct BoxLook {
+    std::string icon = "none";
+    nlohmann::ordered_json buttons = nlohmann::ordered_json::array();
+};
+
+std::string IconName(HICON icon) {
+    const struct {
+        LPCSTR id;
+        const char* name;
+    } icons[] = {{IDI_HAND, "error"},
+                 {IDI_EXCLAMATION, "warning"},
+                 {IDI_ASTERISK, "information"},
+                 {IDI_QUESTION, "question"}};
+    for (const auto& known : icons)
+        if (LoadIconA(nullptr, known.id) == icon)
+            return known.name;
+    return "other";
+}
+
+std::string ButtonName(int id) {
+    const char* const names[] = {nullptr, "OK", "Cancel", "Abort", "Retry",     "Ignore",
+                                 "Yes",   "No", "Close",  "Help",  "Try Again", "Continue"};
+    if (id > 0 && id < int(sizeof names / sizeof names[0]))
+        return names[id];
+    return std::to_string(id);
+}
+
+BOOL CALLBACK ReadBoxControl(HWND control, LPARAM param) {
+    BoxLook& look = *reinterpret_cast<BoxLook*>(param);
+    const LONG style = GetWindowLongA(control, GWL_STYLE);
+    char className[16] = {};
+    GetClassNameA(control, className, sizeof className);
+    if ((style & WS_VISIBLE) == 0)
+        return TRUE;
+    if (lstrcmpiA(className, "Static") == 0 && (style & SS_TYPEMASK) == SS_ICON) {
+        HICON icon = reinterpret_cast<HICON>(SendMessageA(control, STM_GETICON, 0, 0));
+        if (icon != nullptr)
+            look.icon = IconName(icon);
+    } else if (lstrcmpiA(className, "Button") == 0) {
+        look.buttons.push_back(ButtonName(GetDlgCtrlID(control)));
+    }
+    return TRUE;
+}
+
 LRESULT CALLBACK DismissMessageBoxes(int code, WPARAM wParam, LPARAM lParam) {
     if (code == HCBT_ACTIVATE) {
         HWND window = reinterpret_cast<HWND>(wParam);
@@ -36,7 +86,13 @@ LRESULT CALLBACK DismissMessageBoxes(int code, WPARAM wParam, LPARAM lParam) {
             char text[2048] = {};
             GetWindowTextA(window, caption, sizeof caption);
             GetDlgItemTextA(window, 0xFFFF, text, sizeof text);
-            PrintHostEvent({{"host", "message-box"}, {"caption", caption}, {"text", text}});
+            BoxLook look;
+            EnumChildWindows(window, ReadBoxControl, reinterpret_cast<LPARAM>(&look));
+            PrintHostEvent({{"host", "message-box"},
+                            {"caption", caption},
+                            {"text", text},
+                            {"icon", look.icon},
+                            {"buttons", look.buttons}});
             if (EngineMessageBox)
                 EngineMessageBox(caption, text);
             PostMessageA(window, WM_COMMAND, IDOK, 0);

@@ -255,7 +255,8 @@ TEST_F(ActorSweepTest, MoreThanFortyNineListingsOverwriteFromTheFirst) {
 }
 
 TEST_F(ActorSweepTest, AnEmptyFindIsNotListed) {
-    // Far from everyone: the game's empty value matches the empty cells' forms.
+    // The sweep stands far from everyone: the game's empty value matches the empty
+    // cells' forms.
     world.AddPlayer("Player", 0x14, {0, 0, 0});
     const uint32_t loner = world.AddActor("Loner", 0x1001, {50000, 0, 0}).handle;
     SweepForActors(loner, ActorRoster);
@@ -279,7 +280,7 @@ TEST(CombatWindowTest, ExpiresOnlyPastFortyFiveSeconds) {
         {"exactly 45 s", 145.0f, 100.0f, false},
         {"the next float past 145", std::nextafterf(145.0f, 200.0f), 100.0f, true},
         {"a little under", 144.99f, 100.0f, false},
-        // Exactly 45.0000013 s: over in double, but 45 when rounded to float.
+        // A gap of exactly 45.0000013 s is over in double, but 45 when rounded to float.
         {"difference formed in double", std::nextafterf(45.0f, 50.0f), 2.5e-6f, true},
         {"NaN now", nan, 100.0f, false},
         {"NaN start", 145.5f, nan, false},

@@ -23,8 +23,8 @@
 
 namespace {
 
-// Volatile: the compiler takes the allocators as blind to our globals and would
-// otherwise move the switch around a call of malloc.
+// These are volatile: the compiler takes the allocators as blind to our globals and
+// would otherwise move the switch around a call of malloc.
 volatile bool Counting = false;
 volatile int EngineDepth = 0;
 volatile long Allocations = 0;
@@ -60,7 +60,7 @@ char* __cdecl CountingStrdup(const char* text) {
     return RealStrdup(text);
 }
 
-// The engine's entries, each call counted as the engine's own.
+// The engine's entries count each call as the engine's own.
 EngineApiTable Engine;
 void __cdecl DepthNativecall(const char* c, const char* f, int n, uint32_t* a, uint32_t* r) {
     EngineDepth = EngineDepth + 1;

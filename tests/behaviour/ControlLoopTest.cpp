@@ -83,8 +83,8 @@ TEST_F(LoopTest, BehaviourOffMakesNoGameCall) {
 }
 
 TEST_F(LoopTest, StateEditedByHandTakesEffectOnTheNextPass) {
-    // In combat with the window closed: 3 calls, the 500 ms wait and an empty
-    // examination on every pass that is on.
+    // In combat with the window closed, every pass that is on makes 3 calls, waits
+    // 500 ms and examines an empty roster.
     world.inCombat = true;
     NeedCombatStart = 0;
     SweepEnabled = 0;
@@ -93,7 +93,8 @@ TEST_F(LoopTest, StateEditedByHandTakesEffectOnTheNextPass) {
                             "wait 500", "wait 0"};
     EXPECT_EQ(Trail(Pass()), onPass);
 
-    // Edited during the next pass's 500 ms wait: that pass has read its state already.
+    // The file is edited during the next pass's 500 ms wait, after that pass has read
+    // its state.
     world.At(world.nowMs + 400, [&](sim::World&) { WriteIni("[main]\r\nstate=5\r\nkey=65\r\n"); });
     EXPECT_EQ(Trail(Pass()), onPass);
     EXPECT_EQ(Trail(Pass()), Trail_t{"wait 0"}) << "state 5 is off";
@@ -150,35 +151,18 @@ TEST_F(LoopTest, ToggleFollowsTheFile) {
         twelveNotices.push_back(press % 2 == 1 ? Off : On);
         twelveStates.push_back(press % 2 == 1 ? 1 : 0);
     }
+    // clang-format off
     const Row rows[] = {
-        {"start with state 0",
-         "[main]\r\nstate= 0\r\nkey=65\r\n",
-         {0, 1, 0, 1, 0},
-         {Off, On},
-         {1, 0}},
-        {"start with state 1", "[main]\r\nstate= 1\r\nkey=65\r\n", {1, 0, 1}, {On, Off}, {0, 1}},
-        {"start with state 5", "[main]\r\nstate=5\r\nkey=65\r\n", {1, 0, 1}, {On, Off}, {0, 1}},
-        {"no state line", "[main]\r\nkey=65\r\n", {1}, {Off}, {1}},
-        {"twelve presses", "[main]\r\nstate= 0\r\nkey=65\r\n", twelvePresses, twelveNotices,
-         twelveStates},
-        {"held key toggles on every pass",
-         "[main]\r\nstate= 0\r\nkey=65\r\n",
-         {1, 1, 1, 0},
-         {Off, On, Off},
-         {1, 0, 1}},
-        {"write refused: file held open, shared",
-         "[main]\r\nstate= 1\r\nkey=65\r\n",
-         {1, 0},
-         {NotSaved},
-         {1},
-         FILE_SHARE_READ | FILE_SHARE_WRITE},
-        {"write refused: file held open, not shared",
-         "[main]\r\nstate= 1\r\nkey=65\r\n",
-         {1},
-         {NotSaved},
-         {0},
-         0},
+        {"start with state 0",                        "[main]\r\nstate= 0\r\nkey=65\r\n", {0, 1, 0, 1, 0}, {Off, On},      {1, 0}},
+        {"start with state 1",                        "[main]\r\nstate= 1\r\nkey=65\r\n", {1, 0, 1},       {On, Off},      {0, 1}},
+        {"start with state 5",                        "[main]\r\nstate=5\r\nkey=65\r\n",  {1, 0, 1},       {On, Off},      {0, 1}},
+        {"no state line",                             "[main]\r\nkey=65\r\n",             {1},             {Off},          {1}},
+        {"twelve presses",                            "[main]\r\nstate= 0\r\nkey=65\r\n", twelvePresses,   twelveNotices,  twelveStates},
+        {"held key toggles on every pass",            "[main]\r\nstate= 0\r\nkey=65\r\n", {1, 1, 1, 0},    {Off, On, Off}, {1, 0, 1}},
+        {"write refused: file held open, shared",     "[main]\r\nstate= 1\r\nkey=65\r\n", {1, 0},          {NotSaved},     {1}, FILE_SHARE_READ | FILE_SHARE_WRITE},
+        {"write refused: file held open, not shared", "[main]\r\nstate= 1\r\nkey=65\r\n", {1},             {NotSaved},     {0}, 0},
     };
+    // clang-format on
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         ResetBehaviourState();
@@ -285,113 +269,25 @@ TEST_F(LoopTest, CombatWindowOverPasses) {
         Window after;
         float startAfter;
     };
+    // clang-format off
     const Row rows[] = {
-        {"out of combat", 0, false, {}, two, false, false, 2, Window::Armed, 0.0f},
-        {"first in-combat pass reads the time twice and sweeps",
-         0,
-         true,
-         {100.0f, 100.25f},
-         four,
-         true,
-         true,
-         -1,
-         Window::Open,
-         100.0f},
-        {"elapsed exactly 45 s sweeps",
-         0,
-         true,
-         {145.0f},
-         three,
-         true,
-         true,
-         -1,
-         Window::Open,
-         100.0f},
-        {"a NaN reading never closes", 0, true, {nan}, three, true, true, -1, Window::Open, 100.0f},
-        {"first pass past 45 s closes without sweeping",
-         0,
-         true,
-         {past145},
-         three,
-         false,
-         true,
-         3,
-         Window::Closed,
-         past145},
-        {"closed stays closed, 3 calls",
-         0,
-         true,
-         {150.0f},
-         three,
-         false,
-         true,
-         3,
-         Window::Closed,
-         past145},
-        {"closed, past 45 s again: only the start moves",
-         0,
-         true,
-         {190.5f},
-         three,
-         false,
-         true,
-         3,
-         Window::Closed,
-         190.5f},
-        {"off in combat: nothing", 1, true, {}, none, false, false, 0, Window::Closed, 190.5f},
-        {"off out of combat: no re-arming",
-         1,
-         false,
-         {},
-         none,
-         false,
-         false,
-         0,
-         Window::Closed,
-         190.5f},
-        {"on again in the same combat: still closed",
-         0,
-         true,
-         {191.0f},
-         three,
-         false,
-         true,
-         3,
-         Window::Closed,
-         190.5f},
-        {"one out-of-combat pass re-arms",
-         0,
-         false,
-         {},
-         two,
-         false,
-         false,
-         2,
-         Window::Armed,
-         190.5f},
-        {"the next combat gets a full window",
-         0,
-         true,
-         {300.0f, 300.0f},
-         four,
-         true,
-         true,
-         -1,
-         Window::Open,
-         300.0f},
-        {"off while open", 1, true, {}, none, false, false, 0, Window::Open, 300.0f},
-        {"on again: the window goes on from its old start",
-         0,
-         true,
-         {344.5f},
-         three,
-         true,
-         true,
-         -1,
-         Window::Open,
-         300.0f},
-        {"and closes on it", 0, true, {345.5f}, three, false, true, 3, Window::Closed, 345.5f},
+        {"out of combat",                                        0, false, {},                two,   false, false, 2,  Window::Armed,  0.0f},
+        {"first in-combat pass reads the time twice and sweeps", 0, true,  {100.0f, 100.25f}, four,  true,  true,  -1, Window::Open,   100.0f},
+        {"elapsed exactly 45 s sweeps",                          0, true,  {145.0f},          three, true,  true,  -1, Window::Open,   100.0f},
+        {"a NaN reading never closes",                           0, true,  {nan},             three, true,  true,  -1, Window::Open,   100.0f},
+        {"first pass past 45 s closes without sweeping",         0, true,  {past145},         three, false, true,  3,  Window::Closed, past145},
+        {"closed stays closed, 3 calls",                         0, true,  {150.0f},          three, false, true,  3,  Window::Closed, past145},
+        {"closed, past 45 s again: only the start moves",        0, true,  {190.5f},          three, false, true,  3,  Window::Closed, 190.5f},
+        {"off in combat: nothing",                               1, true,  {},                none,  false, false, 0,  Window::Closed, 190.5f},
+        {"off out of combat: no re-arming",                      1, false, {},                none,  false, false, 0,  Window::Closed, 190.5f},
+        {"on again in the same combat: still closed",            0, true,  {191.0f},          three, false, true,  3,  Window::Closed, 190.5f},
+        {"one out-of-combat pass re-arms",                       0, false, {},                two,   false, false, 2,  Window::Armed,  190.5f},
+        {"the next combat gets a full window",                   0, true,  {300.0f, 300.0f},  four,  true,  true,  -1, Window::Open,   300.0f},
+        {"off while open",                                       1, true,  {},                none,  false, false, 0,  Window::Open,   300.0f},
+        {"on again: the window goes on from its old start",      0, true,  {344.5f},          three, true,  true,  -1, Window::Open,   300.0f},
+        {"and closes on it",                                     0, true,  {345.5f},          three, false, true,  3,  Window::Closed, 345.5f},
     };
+    // clang-format on
 
     world.AddActor("Bandit", 0x1001, {1800, 0, 0}); // unhurt: the examination only looks
     int32_t fileState = -1;
@@ -447,7 +343,7 @@ void __cdecl WaitThenStop(uint32_t ms) {
         ExitThread(0);
 }
 
-// The engine's script thread: its own keyboard state, then main.
+// The engine's script thread sets its own keyboard state, then runs main.
 DWORD WINAPI ScriptThread(LPVOID) {
     SetKeys({65});
     PluginMain();
@@ -456,7 +352,7 @@ DWORD WINAPI ScriptThread(LPVOID) {
 
 TEST_F(LoopTest, MainReadsTheKeyOnceThenRunsPasses) {
     WriteIni("[main]\r\nstate= 0\r\nkey=321\r\n");
-    // During the second pass's toggle wait, after that toggle wrote 0.
+    // The edit comes during the second pass's toggle wait, after that toggle wrote 0.
     world.At(600, [&](sim::World&) { WriteIni("[main]\r\nstate= 0\r\nkey=66\r\n"); });
     RunWorld = &world;
     ForwardWait = EngineApi.WaitMs;

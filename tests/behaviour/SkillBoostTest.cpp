@@ -51,7 +51,8 @@ class SkillBoostTest : public testing::Test {
     }
     sim::SimActor& Actor(uint32_t formId) { return *world.FindByFormId(formId); }
 
-    // No baseline to take; the latest boost used a fraction no test uses.
+    // The baseline is taken already, and the latest boost used a fraction that no
+    // test uses.
     void PastBaseline() {
         NeedHealthBaseline = 0;
         LastHealthPct = 0.9f;
@@ -178,7 +179,8 @@ TEST_F(SkillBoostTest, FirstActorInTheBandTakesTheBaseline) {
     EXPECT_EQ(LastHealthPct, 0.2f);
     EXPECT_EQ(wolf.values["onehanded"], 50.0f);
 
-    // Never taken again: the next visit reads twice, and a changed fraction boosts.
+    // The baseline is never taken again: the next visit reads twice, and a changed
+    // fraction boosts.
     world.ClearEvents();
     wolf.health = 0.25f;
     ExamineRoster(ActorRoster);
@@ -246,7 +248,7 @@ TEST_F(SkillBoostTest, EqualFractionsBoostOnlyTheFirst) {
     EXPECT_EQ(wolf.values["onehanded"], 66.0f);
     EXPECT_EQ(bear.values["onehanded"], 50.0f);
 
-    // Unchanged since the latest boost: neither again.
+    // Neither has changed since the latest boost, so neither is boosted again.
     world.ClearEvents();
     ExamineRoster(ActorRoster);
     EXPECT_EQ(Boosts(), 0u);

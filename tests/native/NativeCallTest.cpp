@@ -191,7 +191,8 @@ TEST_F(NativeCallTest, TextArgumentIsTheAddressOfACellHoldingAFreshHandle) {
     ForceActorValueByName(actor, "block", 61.0f);
     EXPECT_EQ(world.FindByHandle(actor)->values["block"], 61.0f);
 
-    // Each text call: create, one call naming the text through cell 1, free of that handle.
+    // Each text call creates a host string, makes one call naming the text through
+    // cell 1, and frees that handle.
     const std::vector<Event>& e = world.events;
     ASSERT_EQ(e.size(), 15u);
     std::vector<uint32_t> handles;

@@ -1,5 +1,7 @@
 // The real Zarvok.asi loaded by the simulator host beside stand-in engines that
-// have all, one fewer or several fewer of the ten exports, or none at all.
+// have all of the engine's exports, all but one (one engine for each), several
+// fewer, or none at all.
+#include "engine/EngineInterface.h"
 #include "tests/support/Process.h"
 #include "tests/support/TestPaths.h"
 
@@ -46,7 +48,8 @@ std::vector<json> OfKind(const std::vector<json>& events, const std::string& kin
     return found;
 }
 
-// The host with each set of arguments, all at once (a box takes Wine seconds to show).
+// The host with each set of arguments, all at once: a box keeps its run some two
+// seconds under Wine, waiting rather than working.
 std::vector<HostRun> RunHosts(const std::vector<std::vector<std::string>>& argSets) {
     std::vector<std::string> outs;
     std::vector<ProcessRun> runs;
@@ -55,7 +58,7 @@ std::vector<HostRun> RunHosts(const std::vector<std::vector<std::string>>& argSe
         args.insert(args.begin(), {"--plugin", WinPath(ZARVOK_PLUGIN), "--out", outs.back()});
         runs.push_back({WinPath(ZARVOK_SIM), args, outs.back()});
     }
-    const std::vector<ProcessResult> results = RunProcessEach(runs);
+    const std::vector<ProcessResult> results = RunProcessEach(runs, 0xFFFFFFFF, int(runs.size()));
     std::vector<HostRun> hostRuns(results.size());
     for (size_t i = 0; i < results.size(); ++i) {
         hostRuns[i].process = results[i];
@@ -74,54 +77,70 @@ std::string Engine(const std::string& variant) {
 }
 
 struct BindingCase {
-    const char* name;
+    std::string name;
     std::vector<std::string> args;
     unsigned long exitCode;
     const char* boxText; // nullptr: no box
 };
 
-TEST(Binding, EngineVariants) {
-    const BindingCase cases[] = {
-        {"all ten exports", {"--engine", Engine("full"), "--passes", "3"}, 0, nullptr},
-        {"engine library absent", {"--no-engine"}, 1, LoadFailureText.c_str()},
-        {"only dyn_cast missing",
-         {"--engine", Engine("no-dyn_cast")},
-         1,
-         MissingEntriesText.c_str()},
-        {"several exports missing",
-         {"--engine", Engine("missing-several")},
-         1,
-         MissingEntriesText.c_str()},
+std::vector<BindingCase> BindingCases() {
+    // clang-format off
+    std::vector<BindingCase> cases = {
+        {"all ten exports",         {"--engine", Engine("full"), "--passes", "3"}, 0, nullptr},
+        {"engine library absent",   {"--no-engine"},                               1, LoadFailureText.c_str()},
+        {"several exports missing", {"--engine", Engine("missing-several")},       1, MissingEntriesText.c_str()},
     };
+    // clang-format on
+    // An engine that lacks only the one export, for each export: the test of presence
+    // must skip none of them.
+#define LACKING_ONE(name, type)                                                                    \
+    cases.push_back({"only " #name " missing",                                                     \
+                     {"--engine", Engine("no-" #name)},                                            \
+                     1,                                                                            \
+                     MissingEntriesText.c_str()});
+    ENGINE_EXPORTS(LACKING_ONE, LACKING_ONE)
+#undef LACKING_ONE
+    return cases;
+}
+
+// One row's run; a failed assertion ends the check of its row only.
+void CheckRun(const BindingCase& c, const HostRun& run) {
+    EXPECT_EQ(run.process.exitCode, c.exitCode) << run.process.out << run.process.err;
+
+    const auto boxes = OfKind(run.host, "message-box");
+    const auto loaded = OfKind(run.host, "loaded");
+    const auto registered = OfKind(run.trace, "register");
+    if (c.boxText == nullptr) {
+        EXPECT_TRUE(boxes.empty());
+        ASSERT_EQ(loaded.size(), 1u) << "LoadLibrary failed: DllMain did not return TRUE";
+        ASSERT_EQ(registered.size(), 1u);
+        EXPECT_EQ(registered[0]["module"], loaded[0]["module"])
+            << "RegisterPlugin must get the plugin's own module handle";
+        EXPECT_EQ(OfKind(run.host, "main").size(), 1u);
+        EXPECT_FALSE(OfKind(run.trace, "wait").empty()) << "main did not run";
+    } else {
+        ASSERT_EQ(boxes.size(), 1u) << "exactly one box\n" << run.process.out;
+        EXPECT_EQ(boxes[0]["caption"], Caption);
+        EXPECT_EQ(boxes[0]["text"], c.boxText);
+        // The error icon and the one OK button, as the host reads them from the
+        // dialog's controls (a reading seen under Wine; see sim/host/HostCapture.cpp).
+        EXPECT_EQ(boxes[0]["icon"], "error");
+        EXPECT_EQ(boxes[0]["buttons"], json::array({"OK"}));
+        EXPECT_TRUE(loaded.empty());
+        EXPECT_TRUE(registered.empty()) << "nothing is registered after a failed binding";
+        EXPECT_TRUE(OfKind(run.host, "main").empty()) << "main must never run";
+    }
+}
+
+TEST(Binding, EngineVariants) {
+    const std::vector<BindingCase> cases = BindingCases();
     std::vector<std::vector<std::string>> argSets;
     for (const BindingCase& c : cases)
         argSets.push_back(c.args);
     const std::vector<HostRun> runs = RunHosts(argSets);
     for (size_t i = 0; i < runs.size(); ++i) {
-        const BindingCase& c = cases[i];
-        const HostRun& run = runs[i];
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(run.process.exitCode, c.exitCode) << run.process.out << run.process.err;
-
-        const auto boxes = OfKind(run.host, "message-box");
-        const auto loaded = OfKind(run.host, "loaded");
-        const auto registered = OfKind(run.trace, "register");
-        if (c.boxText == nullptr) {
-            EXPECT_TRUE(boxes.empty());
-            ASSERT_EQ(loaded.size(), 1u) << "LoadLibrary failed: DllMain did not return TRUE";
-            ASSERT_EQ(registered.size(), 1u);
-            EXPECT_EQ(registered[0]["module"], loaded[0]["module"])
-                << "RegisterPlugin must get the plugin's own module handle";
-            EXPECT_EQ(OfKind(run.host, "main").size(), 1u);
-            EXPECT_FALSE(OfKind(run.trace, "wait").empty()) << "main did not run";
-        } else {
-            ASSERT_EQ(boxes.size(), 1u) << "exactly one box";
-            EXPECT_EQ(boxes[0]["caption"], Caption);
-            EXPECT_EQ(boxes[0]["text"], c.boxText);
-            EXPECT_TRUE(loaded.empty());
-            EXPECT_TRUE(registered.empty()) << "nothing is registered after a failed binding";
-            EXPECT_TRUE(OfKind(run.host, "main").empty()) << "main must never run";
-        }
+        SCOPED_TRACE(cases[i].name);
+        CheckRun(cases[i], runs[i]);
     }
 }
 

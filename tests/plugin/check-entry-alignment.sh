@@ -16,7 +16,7 @@ for entry in _DllMain@12 _PluginMain; do
     fail=1
     continue
   fi
-  # The prologue: the first instructions, up to and with the realignment.
+  # The prologue is the first instructions, up to and with the realignment.
   prologue=$("$objdump" -d --no-show-raw-insn --start-address=0x$start \
     --stop-address=$(printf '0x%x' $((16#$start + 32))) "$asi" | grep -E '^ *[0-9a-f]+:' | head -n 6)
   if grep -qE 'and +\$0xfffffff0,%esp' <<<"$prologue"; then

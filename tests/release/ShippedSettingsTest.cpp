@@ -31,9 +31,9 @@ int32_t Read(const char* key, int32_t defaultValue = 0) {
 
 } // namespace
 
-// A comment line first: an editor that saves the file with a byte-order mark puts it
-// before that line, where Windows' reader, which does not skip the mark, loses only
-// the comment and still finds [main] on the next line.
+// The file begins with a comment line: an editor that saves it with a byte-order
+// mark puts the mark before that line, where Windows' reader, which does not skip
+// the mark, loses only the comment and still finds [main] on the next line.
 TEST(ShippedSettings, BeginsWithACommentLineThenMainWithStateOn) {
     const std::string ini = ShippedIni();
     ASSERT_FALSE(ini.empty()) << "no Zarvok.ini unpacked in " ZARVOK_UNPACKED_DIR;

@@ -31,7 +31,7 @@ entries=$(unzip -Z1 "$zip")
 expected=$(printf '%s\n' Zarvok.asi Zarvok.ini README.txt)
 [ "$entries" = "$expected" ] || fail "the zip holds [$(echo $entries)], expected [$(echo $expected)]"
 
-# No extra fields, no folders, one fixed time for every entry.
+# The zip holds no extra fields and no folders, and every entry has one fixed time.
 details=$(unzip -Zv "$zip")
 if grep -q 'length of extra field: *[1-9]' <<<"$details"; then fail "an entry has extra fields"; fi
 times=$(grep 'file last modified on' <<<"$details" | sort -u)
@@ -41,7 +41,7 @@ times=$(grep 'file last modified on' <<<"$details" | sort -u)
 [ "$(cut -d' ' -f3 "$out/dist/SHA256SUMS")" = "$(printf '%s\n' "$players" "$symbols")" ] ||
   fail "SHA256SUMS does not list the players' zip and then the symbols zip: $(cat "$out/dist/SHA256SUMS")"
 
-# The symbols zip: the debug file of this very Zarvok.asi, by the same rules.
+# The symbols zip holds the debug file of this very Zarvok.asi, by the same rules.
 [ "$(unzip -Z1 "$out/dist/$symbols")" = Zarvok.asi.debug ] ||
   fail "$symbols holds [$(unzip -Z1 "$out/dist/$symbols" | tr '\n' ' ')], expected [Zarvok.asi.debug]"
 details=$(unzip -Zv "$out/dist/$symbols")
@@ -60,7 +60,7 @@ cmp -n "$(wc -c <"$src/package/README.txt")" "$out/unpacked/README.txt" "$src/pa
 
 for f in Zarvok.ini README.txt; do
   file=$out/unpacked/$f
-  # Every line ends in CR LF, the last one too; no CR elsewhere.
+  # Every line ends in CR LF, the last one too, and no CR stands elsewhere.
   lf=$(tr -cd '\n' <"$file" | wc -c)
   cr=$(tr -cd '\r' <"$file" | wc -c)
   crlf=$(grep -c $'\r$' "$file" || true)

@@ -10,8 +10,8 @@ src=$(cd "$1" && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/zarvok-reproducible.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-# One snapshot of the sources, so that both builds see the same bytes even while
-# the tree is being edited; then a second copy of it at another path.
+# The test takes one snapshot of the sources, so that both builds see the same bytes
+# even while the tree is being edited, and then a second copy of it at another path.
 copy_one=$work/one/zarvok
 copy_two=$work/second-checkout/src/Zarvok-sources
 mkdir -p "$copy_one" "$copy_two"

@@ -17,8 +17,8 @@ if [ -n "$members" ]; then
   echo "FAIL: Zarvok.asi links the C++ runtime:"
   sed 's/^/  /' <<<"$members"
   echo "Pulled in from outside the runtime by:"
-  # Each entry: the member at the start of a line, then (on that line or the next,
-  # indented) the file and the symbol that pulled it in.
+  # Each entry names the member at the start of a line, then (on that line or the
+  # next, indented) the file and the symbol that pulled it in.
   awk -v runtime="$runtime" '
     function report(why) { if (member ~ runtime && why !~ runtime) print member " <- " why }
     /^Archive member included/ {on = 1; next}

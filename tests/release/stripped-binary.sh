@@ -19,14 +19,15 @@ debug_sections=$(awk '$2 ~ /^\.debug/ {print $2}' <<<"$sections" | tr '\n' ' ')
 "$objdump" -p "$asi" | grep -A8 '^Characteristics' | grep -qx $'\tsymbols stripped' ||
   problem "Zarvok.asi carries a symbol table"
 
-# No build time in either file (the link writes none, objcopy would stamp its own):
+# Neither file holds a build time (the link writes none, objcopy would stamp its own):
 # two builds of one commit, even seconds apart, give the same bytes.
 for f in "$asi" "$debug"; do
   stamp=$("$objdump" -p "$f" | grep -m1 '^Time/Date' | sed 's/^Time\/Date\s*//')
   [ "$stamp" = "Thu Jan  1 00:00:00 1970" ] || problem "$(basename "$f") carries the time stamp '$stamp'"
 done
 
-# The debug link: the file name, zero padding to four bytes, the CRC-32 little-endian.
+# The debug link holds the file name, zero padding to four bytes, and the CRC-32
+# little-endian.
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$objcopy" --dump-section .gnu_debuglink="$work/link" "$asi" "$work/copy" 2>/dev/null

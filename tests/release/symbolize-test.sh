@@ -85,7 +85,8 @@ printf 'x' >>"$work/Zarvok.asi.debug"
 run 2 --symbols "$work/Zarvok.asi.debug" --asi "$shipped" "Zarvok.asi+$pm" &&
   { grep -q "is not the Zarvok.asi of these symbols" "$work/err" || problem "mismatch: $(cat "$work/err")"; }
 
-# Bad input: status 2 and one line on stderr naming the problem, nothing on stdout.
+# Bad input gives status 2 and one line on stderr naming the problem, and nothing on
+# stdout.
 bad_rows=(
   "other module|--symbols $zip KERNEL32.dll+0x1A2B|not in Zarvok.asi"
   "not hexadecimal|--symbols $zip Zarvok.asi+0x1G|bad offset"

@@ -92,7 +92,8 @@ TEST(SettingsReader, SeesAChangedFileOnTheNextRead) {
     PluginFolder folder("changed");
     WriteFileBytes(folder.iniPath, "[main]\r\nstate= 1\r\nkey=65\r\n");
     EXPECT_EQ(IniReadInt("Zarvok.ini", "main", "state", 0), 1);
-    // Same size, at once: nothing the profile cache could mistake for no change.
+    // The edit keeps the size and comes at once, which the profile cache must not
+    // mistake for no change.
     WriteFileBytes(folder.iniPath, "[main]\r\nstate= 0\r\nkey=66\r\n");
     EXPECT_EQ(IniReadInt("Zarvok.ini", "main", "state", 7), 0);
     EXPECT_EQ(IniReadInt("Zarvok.ini", "main", "key", 0), 66);

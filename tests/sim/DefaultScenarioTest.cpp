@@ -184,7 +184,8 @@ TraceFacts Gather(const std::string& path) {
             player = e.result;
         else if (fn == "FindClosestActor" && e.result != player) {
             ++c.notPlayer;
-            // Nobody within the radius (0) matches the roster's empty cells: never listed.
+            // Nobody within the radius (0) matches the roster's empty cells, so it is
+            // never listed.
             if (e.result != 0)
                 c.found.insert(e.result);
         } else if (fn == "Notification") {

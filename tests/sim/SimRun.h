@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-// zarvok-sim with these arguments, from this test's working directory.
+// Runs zarvok-sim with these arguments, from this test's working directory.
 ProcessResult RunSim(const std::vector<std::string>& args);
-// Each run at once, as RunProcessEach; a run past `timeoutMs` is ended and marked
-// timedOut.
+// Runs each at once, as RunProcessEach does; a run past `timeoutMs` is ended and
+// marked timedOut.
 std::vector<ProcessResult> RunSimEach(const std::vector<std::vector<std::string>>& runs,
                                       unsigned long timeoutMs = 0xFFFFFFFF);
 

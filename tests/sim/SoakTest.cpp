@@ -36,7 +36,7 @@ TEST(Soak, TwelveThousandPassesStayCleanAndFlat) {
     EXPECT_EQ(account["combat"].size(), 5u);
     EXPECT_FALSE(account["stray_settings_file"].get<bool>());
 
-    // Memory: every pass sampled; after the warm-up, no more than a little growth.
+    // Memory is sampled every pass; after the warm-up it may grow no more than a little.
     std::ifstream csv(dir + "\\memory.csv");
     std::string line;
     std::getline(csv, line);

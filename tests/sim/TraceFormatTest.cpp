@@ -261,7 +261,7 @@ std::string RandomText(std::mt19937& random) {
             static const char* const sequences[] = {"\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80",
                                                     "\xED\x9F\xBF", "\xF4\x8F\xBF\xBF"};
             const std::string s = sequences[random() % 5];
-            // Whole, or cut short.
+            // The sequence goes in whole, or cut short.
             text += random() % 3 ? s : s.substr(0, 1 + random() % (s.size() - 1));
         } else
             text += static_cast<char>(0x80 + random() % 128);

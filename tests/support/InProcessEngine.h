@@ -1,5 +1,5 @@
-// The world as the plugin's engine inside a test program: fills the plugin's
-// EngineApi table, as BindEngine would from the real library.
+// The world becomes the plugin's engine inside a test program: InstallInProcessEngine
+// fills the plugin's EngineApi table, as BindEngine would from the real library.
 #pragma once
 
 #include "sim/world/World.h"

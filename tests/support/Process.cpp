@@ -103,11 +103,11 @@ std::vector<std::string> SplitLines(const std::string& text) {
 }
 
 std::vector<ProcessResult> RunProcessEach(const std::vector<ProcessRun>& runs,
-                                          unsigned long timeoutMs) {
+                                          unsigned long timeoutMs, int atOnce) {
     std::vector<ProcessResult> results(runs.size());
     std::atomic<size_t> next{0};
     std::vector<std::thread> workers;
-    for (int w = 0; w < 4; ++w)
+    for (int w = 0; w < atOnce; ++w)
         workers.emplace_back([&] {
             for (size_t i; (i = next++) < runs.size();)
                 results[i] = RunProcess(runs[i].program, runs[i].args, runs[i].workDir, timeoutMs);

@@ -22,10 +22,11 @@ struct ProcessRun {
     std::string workDir; // empty: ours
 };
 
-// Each run at once, four at a time (ctest runs other tests beside this one), the
-// results in the order given; the runs must not share files.
+// Runs each at once, `atOnce` at a time (by default four, since ctest runs other tests
+// beside this one), and gives the results in the order given; the runs must not share
+// files.
 std::vector<ProcessResult> RunProcessEach(const std::vector<ProcessRun>& runs,
-                                          unsigned long timeoutMs = 0xFFFFFFFF);
+                                          unsigned long timeoutMs = 0xFFFFFFFF, int atOnce = 4);
 
 // The lines of a text, with "\r\n" or "\n" endings removed.
 std::vector<std::string> SplitLines(const std::string& text);

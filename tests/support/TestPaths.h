@@ -6,8 +6,8 @@
 // "/work/build/x" -> "Z:\work\build\x"; a path that already has a drive is kept.
 std::string WinPath(const std::string& unixPath);
 
-// A fresh, empty directory under the system's temporary folder, as a Windows path
-// ending without a backslash; removed (with its content) by RemoveTree.
+// Makes a fresh, empty directory under the system's temporary folder and gives it as
+// a Windows path ending without a backslash; RemoveTree removes it with its content.
 std::string MakeTempDir(const std::string& tag);
 void RemoveTree(const std::string& dir);
 
