@@ -6,12 +6,16 @@
 if [ -n "${ZARVOK_WINE_PREFIXES:-}" ]; then
   IFS=: read -ra prefixes <<<"$ZARVOK_WINE_PREFIXES"
   counter=${prefixes[0]}/zarvok-next-server
-  n=$(
-    flock 9
-    n=$(cat "$counter" 2>/dev/null || echo 0)
-    echo $((n + 1)) >"$counter"
-    echo "$n"
-  ) 9>>"$counter.lock"
+  # The lock file is opened around the whole assignment: a redirection of a bare
+  # assignment is not open inside its command substitution.
+  {
+    n=$(
+      flock 9
+      n=$(cat "$counter" 2>/dev/null || echo 0)
+      echo $((n + 1)) >"$counter"
+      echo "$n"
+    )
+  } 9>>"$counter.lock"
   export WINEPREFIX=${prefixes[n % ${#prefixes[@]}]}
 fi
 exec wine "$@"
