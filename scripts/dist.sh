@@ -88,8 +88,11 @@ configured_address() { # BUILD_DIR
 # which a '%' of the address is written twice.
 compiled_address() { # ZARVOK_ASI
   local text
-  text=$(tr '\0' '\n' <"$1" | LC_ALL=C grep -a -m1 "^Can't load %s, download latest version from ") ||
+  # grep reads to the end (no -m1): stopping early would end tr with SIGPIPE, which
+  # pipefail takes for a failure of the whole pipe.
+  text=$(tr '\0' '\n' <"$1" | LC_ALL=C grep -a "^Can't load %s, download latest version from ") ||
     { echo "dist: $1 holds no load-failure text" >&2; exit 1; }
+  text=${text%%$'\n'*}
   text=${text#"Can't load %s, download latest version from "}
   echo "${text//%%/%}"
 }

@@ -114,7 +114,7 @@ fi
 expect 0 "" --check "$build"
 expect 0 "dist: engine download address $address" "$build" "$work/real"
 unzip -q -o "$work/real/Zarvok-"*"-win32.zip" Zarvok.asi -d "$work/unpacked"
-tr '\0' '\n' <"$work/unpacked/Zarvok.asi" | grep -qxF "Can't load %s, download latest version from ${address//%/%%}" ||
+tr '\0' '\n' <"$work/unpacked/Zarvok.asi" | grep -xF "Can't load %s, download latest version from ${address//%/%%}" >/dev/null ||
   problem "the packaged Zarvok.asi does not carry $address"
 cmp -s "$work/unpacked/Zarvok.asi" "$build/bin/Zarvok.asi" || problem "the packaged Zarvok.asi is not the built one"
 before=$(cd "$work/real" && sha256sum *)

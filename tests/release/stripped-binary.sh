@@ -16,13 +16,17 @@ problem() { echo "FAIL: $*"; fail=1; }
 sections=$("$objdump" -h "$asi") || { echo "objdump failed on $asi"; exit 1; }
 debug_sections=$(awk '$2 ~ /^\.debug/ {print $2}' <<<"$sections" | tr '\n' ' ')
 [ -z "$debug_sections" ] || problem "Zarvok.asi carries debug sections: $debug_sections"
-"$objdump" -p "$asi" | grep -A8 '^Characteristics' | grep -qx $'\tsymbols stripped' ||
+# Each dump is taken whole before it is searched: a grep that stops at its first match
+# would end the dumping program with SIGPIPE, which pipefail takes for a failure.
+headers=$("$objdump" -p "$asi") || { echo "objdump failed on $asi"; exit 1; }
+grep -A8 '^Characteristics' <<<"$headers" | grep -qx $'\tsymbols stripped' ||
   problem "Zarvok.asi carries a symbol table"
 
 # Neither file holds a build time (the link writes none, objcopy would stamp its own):
 # two builds of one commit, even seconds apart, give the same bytes.
 for f in "$asi" "$debug"; do
-  stamp=$("$objdump" -p "$f" | grep -m1 '^Time/Date' | sed 's/^Time\/Date\s*//')
+  headers=$("$objdump" -p "$f") || { echo "objdump failed on $f"; exit 1; }
+  stamp=$(grep -m1 '^Time/Date' <<<"$headers" | sed 's/^Time\/Date\s*//')
   [ "$stamp" = "Thu Jan  1 00:00:00 1970" ] || problem "$(basename "$f") carries the time stamp '$stamp'"
 done
 
