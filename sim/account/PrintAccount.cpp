@@ -29,7 +29,7 @@ std::string Range(uint64_t lo, uint64_t hi) {
 // "  pass 1,234": a pass number in the lists' column.
 std::string PassColumn(uint64_t pass) {
     char text[32];
-    std::snprintf(text, sizeof text, "  pass %7s  ", Thousands(pass).c_str());
+    std::snprintf(text, sizeof text, "  pass %6s  ", Thousands(pass).c_str());
     return text;
 }
 
@@ -193,8 +193,9 @@ void PrintVerdicts(const Account& a, std::ostream& out) {
     for (uint64_t c : a.leftOutCounts)
         listings += c;
     const uint64_t actors = a.listedActors.size() + a.listedActorsLeftOut;
-    out << "\nWhy each listed actor was or was not boosted (" << Thousands(actors) << " actors, "
-        << Thousands(listings) << " listings)\n";
+    out << "\nWhy each listed actor was or was not boosted (" << Thousands(actors)
+        << (actors == 1 ? " actor, " : " actors, ") << Thousands(listings)
+        << (listings == 1 ? " listing)\n" : " listings)\n");
     if (actors == 0) {
         out << "  none: the sweep listed no one\n";
         return;
@@ -283,7 +284,13 @@ void PrintEngine(const Account& a, std::ostream& out) {
     if (a.strayIniWritten)
         out << "  a Zarvok.ini was written in the game's current directory, where the plugin "
                "never reads it\n";
-    if (a.memorySamples > 0 && !a.replay) {
+    if (a.memorySamples > 0 && !a.replay && a.passes <= a.warmUpPasses) {
+        // The highest and the growth count only after the warm-up, which this run never left.
+        out << Wrapped("  private memory " + Fixed(a.memoryEnd / 1048576.0) +
+                           " MiB at the end, within the run's " + Thousands(a.warmUpPasses) +
+                           " warm-up passes",
+                       4);
+    } else if (a.memorySamples > 0 && !a.replay) {
         const int64_t grown =
             (static_cast<int64_t>(a.memoryMax) - static_cast<int64_t>(a.memoryAfterWarmUp)) / 1024;
         out << Wrapped("  private memory " + Fixed(a.memoryAfterWarmUp / 1048576.0) +
