@@ -250,7 +250,7 @@ void WriteActorPanel(const Layout& l, const Account& a, size_t index, std::ostre
         << "\" font-size=\"13\" font-weight=\"650\"><title>" << ShownText(t.name) << "</title>"
         << EscapeHtml(Shortened(Printable(t.name), 18)) << "</text>";
     out << "<text x=\"12\" y=\"" << Fixed(p.top + 27) << "\" font-size=\"11\" fill=\"#656d76\">"
-        << Thousands(t.listings) << " listing" << (t.listings == 1 ? "" : "s") << ", " << t.boosts
+        << Thousands(t.listings) << " listing" << (t.listings == 1 ? "" : "s") << ", " << Thousands(t.boosts)
         << " boost" << (t.boosts == 1 ? "" : "s") << "</text>";
     out << "<text x=\"" << l.left - 8 << "\" y=\"" << Fixed(p.lTop + 7)
         << "\" font-size=\"10\" fill=\"" << ListedColour << "\" text-anchor=\"end\">listed</text>";

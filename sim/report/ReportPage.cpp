@@ -95,7 +95,7 @@ void WriteTimelineSection(const Account& a, std::ostream& out) {
            "and eleven skills over the run, with the combat, the 45-second sweep window and the "
            "notifications.";
     if (a.actorsNotShown > 0)
-        out << " " << a.actorsNotShown << " more listed actors are not drawn.";
+        out << " " << Thousands(a.actorsNotShown) << " more listed actors are not drawn.";
     out << "</p>";
     WriteTimelineLegend(out);
     WriteTimeline(a, out);
@@ -153,7 +153,7 @@ void WriteBoostsSection(const Account& a, std::ostream& out) {
         for (size_t row = 0; row < a.boosts.size() && row < RowsMost; ++row) {
             const BoostRecord& b = a.boosts[row];
             out << "<tr><td class=\"num\">" << Seconds(b.timeMs) << "</td><td class=\"num\">"
-                << b.pass << "</td><td class=\"nw\">" << ShownText(b.actor)
+                << Thousands(b.pass) << "</td><td class=\"nw\">" << ShownText(b.actor)
                 << "</td><td class=\"num\">" << Fixed(b.health, 3)
                 << "</td><td><div class=\"chips\">";
             for (const SkillChange& s : b.skills)
@@ -169,7 +169,7 @@ void WriteBoostsSection(const Account& a, std::ostream& out) {
         const uint64_t later =
             a.boostsDropped + a.boosts.size() - std::min(a.boosts.size(), RowsMost);
         if (later > 0)
-            out << "<p class=\"sub\">" << later << " later boosts are counted but not listed.</p>";
+            out << "<p class=\"sub\">" << Thousands(later) << " later boosts are counted but not listed.</p>";
     }
     out << "</section>\n";
 }
@@ -193,12 +193,12 @@ void WriteNotificationsSection(const Account& a, std::ostream& out) {
             }
             if (++row <= RowsMost)
                 out << "<tr><td class=\"num\">" << Seconds(n.timeMs) << "</td><td class=\"num\">"
-                    << n.pass << "</td><td>" << ShownText(n.text) << "</td><td>" << about
+                    << Thousands(n.pass) << "</td><td>" << ShownText(n.text) << "</td><td>" << about
                     << "</td></tr>";
         }
         out << "</table></div>";
         if (row > RowsMost)
-            out << "<p class=\"sub\">" << row - RowsMost
+            out << "<p class=\"sub\">" << Thousands(row - RowsMost)
                 << " later notifications are in account.json, not listed here.</p>";
     }
     if (!a.edits.empty()) {
@@ -243,11 +243,12 @@ void WriteBudgetSection(const Account& a, std::ostream& out) {
     out << "</table>";
     for (const SweepBreakdown& s : a.sweeps)
         out << "<p class=\"sub\" style=\"margin-top:10px\">"
-            << (&s == &a.sweeps.front() ? "First sweep" : "Costliest sweep") << ", pass " << s.pass
-            << " at " << Seconds(s.timeMs) << ": " << s.own << " own"
-            << (s.toggle ? " + 1 toggle" : "") << " + 4 &#215; " << s.samples
-            << " samples + 49 &#215; " << s.notPlayer << " not finding the player + " << s.listings
-            << " listings + " << s.examination << " examination = <b>" << Thousands(s.budget)
+            << (&s == &a.sweeps.front() ? "First sweep" : "Costliest sweep") << ", pass " << Thousands(s.pass)
+            << " at " << Seconds(s.timeMs) << ": " << Thousands(s.own) << " own"
+            << (s.toggle ? " + 1 toggle" : "") << " + 4 &#215; " << Thousands(s.samples)
+            << " samples + 49 &#215; " << Thousands(s.notPlayer)
+            << " not finding the player + " << Thousands(s.listings)
+            << " listings + " << Thousands(s.examination) << " examination = <b>" << Thousands(s.budget)
             << "</b>; the plugin made " << Thousands(s.calls) << ".</p>";
     if (!a.mismatches.empty()) {
         out << "<table class=\"data\" style=\"margin-top:10px\"><tr><th class=\"num\">pass</th><th "
@@ -255,9 +256,10 @@ void WriteBudgetSection(const Account& a, std::ostream& out) {
                "<th>kind</th><th class=\"num\">calls</th><th class=\"num\">budget</th><th>what "
                "differs</th></tr>";
         for (const PassMismatch& m : a.mismatches)
-            out << "<tr><td class=\"num\">" << m.pass << "</td><td class=\"num\">"
+            out << "<tr><td class=\"num\">" << Thousands(m.pass) << "</td><td class=\"num\">"
                 << Seconds(m.timeMs) << "</td><td>" << m.kind << "</td><td class=\"num\">"
-                << m.calls << "</td><td class=\"num\">" << m.budget << "</td><td>"
+                << Thousands(m.calls) << "</td><td class=\"num\">" << Thousands(m.budget)
+                << "</td><td>"
                 << EscapeHtml(m.why) << "</td></tr>";
         out << "</table>";
     }
@@ -270,7 +272,7 @@ void WriteErrorsSection(const Account& a, std::ostream& out) {
         for (const std::string& e : a.errors)
             out << "<li>" << ShownText(e, DescriptionBytes) << "</li>";
         if (a.errorCount > a.errors.size())
-            out << "<li>and " << a.errorCount - a.errors.size() << " more</li>";
+            out << "<li>and " << Thousands(a.errorCount - a.errors.size()) << " more</li>";
         if (a.strayIniWritten)
             out << "<li>A Zarvok.ini was written in the game's current directory, where the plugin "
                    "never reads it.</li>";

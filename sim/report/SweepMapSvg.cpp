@@ -295,8 +295,8 @@ void WriteSweepMapSide(const Account& a, std::ostream& out) {
         << "</td></tr>"
         << "<tr><td>player at</td><td>" << Fixed(m.playerX, 0) << ", " << Fixed(m.playerY, 0)
         << "</td></tr>"
-        << "<tr><td>sample points</td><td>" << m.samples.size() << ": " << self
-        << " found the player, " << other << " found " << found.size() << " other actor"
+        << "<tr><td>sample points</td><td>" << m.samples.size() << ": " << Thousands(self)
+        << " found the player, " << Thousands(other) << " found " << Thousands(found.size()) << " other actor"
         << (found.size() == 1 ? "" : "s") << "</td></tr>";
     if (byVerdict.empty())
         out << "<tr><td>listed</td><td>none</td></tr>";

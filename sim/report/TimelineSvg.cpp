@@ -112,7 +112,7 @@ void WriteNotifications(const Layout& l, const Account& a, std::ostream& out) {
     out << "<text x=\"12\" y=\"" << Fixed(base - 22)
         << "\" font-size=\"12\" font-weight=\"600\">notifications</text>";
     out << "<text x=\"12\" y=\"" << Fixed(base - 7) << "\" font-size=\"11\" fill=\"#656d76\">"
-        << a.notifications.size() << " shown</text>";
+        << Thousands(a.notifications.size()) << " shown</text>";
     out << "<line x1=\"" << l.left << "\" y1=\"" << Fixed(base) << "\" x2=\"" << l.ax.x1
         << "\" y2=\"" << Fixed(base) << "\" stroke=\"#adb5bd\"/>";
     out << "<g class=\"notifications\">";

@@ -78,31 +78,6 @@ const Bundled Scenarios[] = {
      }},
 };
 
-// The printed account's lines that are too wide for 100 columns; a line that holds a
-// path alone may be longer, since a path stays whole.
-std::vector<std::string> TooWide(const std::string& printed) {
-    std::vector<std::string> wide;
-    size_t start = 0;
-    while (start < printed.size()) {
-        size_t end = printed.find('\n', start);
-        if (end == std::string::npos)
-            end = printed.size();
-        std::string line = printed.substr(start, end - start);
-        start = end + 1;
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        const size_t text = line.find_first_not_of(' ');
-        const bool path = text != std::string::npos && line.size() > text + 2 &&
-                          line[text + 1] == ':' && line[text + 2] == '\\';
-        size_t columns = 0;
-        for (char c : line)
-            columns += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-        if (columns > 100 && !path)
-            wide.push_back(line);
-    }
-    return wide;
-}
-
 const char* const AllBundled[] = {"default", "long-fight", "climbing", "no-settings", "crowd"};
 
 TEST(BundledScenarios, EachPlaysCleanlyAndShowsWhatItSays) {
@@ -144,7 +119,7 @@ TEST(BundledScenarios, EachReplaysAsAReplayAndEachAccountFitsTheScreen) {
         ASSERT_EQ(recorded[i].exitCode, 0u) << recorded[i].err;
         ASSERT_EQ(replayed[i].exitCode, 0u) << replayed[i].out << replayed[i].err;
         for (const ProcessResult* r : {&recorded[i], &replayed[i]})
-            for (const std::string& line : TooWide(r->out))
+            for (const std::string& line : TooWide(r->out, 100))
                 ADD_FAILURE() << "wider than 100 columns: " << line;
         const json played = ReadJson(out + "\\recorded\\account.json");
         const json again = ReadJson(out + "\\replayed\\account.json");

@@ -26,11 +26,9 @@ std::string World(const std::string& actors) {
 
 std::string Actor(const std::string& name, int formId, double x, double y,
                   const std::string& health) {
-    char text[256];
-    std::snprintf(text, sizeof text,
-                  "[[actor]]\nname = \"%s\"\nform_id = %d\nposition = [%.1f, %.1f, 0]\nhealth = %s\n",
-                  name.c_str(), formId, x, y, health.c_str());
-    return text;
+    char place[96];
+    std::snprintf(place, sizeof place, "form_id = %d\nposition = [%.1f, %.1f, 0]\n", formId, x, y);
+    return "[[actor]]\nname = \"" + name + "\"\n" + place + "health = " + health + "\n";
 }
 
 // A ring of sentries standing on the sweep's 180 sample points, each found by its own
@@ -195,6 +193,30 @@ TEST(Verdicts, EachWorldShowsItsVerdictInTheAccountAndTheReport) {
             << "in the actor's row";
         Rows[i].check(shown);
     }
+    RemoveTree(dir);
+}
+
+// A name far longer than any game's is cut in the printed account and the report, as a
+// refusal cuts echoed text, and never inside a letter; account.json keeps it whole.
+TEST(Verdicts, ALongNameIsCutInThePrintedAccountAndTheReport) {
+    // "Ölgeist-" is 9 bytes; after "abc" an Ö begins at byte 39, so a cut at 40 would fall
+    // inside it.
+    std::string name = "abc";
+    for (int i = 0; i < 25; ++i)
+        name += "\xC3\x96lgeist-";
+    const std::string dir = MakeTempDir("sim-long-name");
+    WriteFileBytes(dir + "\\long.toml", World(Actor(name, 0x99, 900, 300, "[[0, 0.3], [3, 0.2]]")));
+    const ProcessResult r = RunSim({dir + "\\long.toml", "--out", dir + "\\out", "--no-trace"});
+    ASSERT_EQ(r.exitCode, 0u) << r.out << r.err;
+    for (const std::string& line : TooWide(r.out, 100))
+        ADD_FAILURE() << "wider than 100 columns: " << line;
+    EXPECT_FALSE(Contains(r.out, name));
+    EXPECT_TRUE(Contains(r.out, name.substr(0, 39) + "... (189 more bytes)")) << r.out;
+    const std::string report = ReadFileBytes(dir + "\\out\\report.html");
+    EXPECT_FALSE(Contains(report, name));
+    EXPECT_TRUE(Contains(report, name.substr(0, 39) + "... (189 more bytes)"));
+    const json account = ReadJson(dir + "\\out\\account.json");
+    EXPECT_EQ(account["actors"][0]["name"], name);
     RemoveTree(dir);
 }
 
