@@ -1,5 +1,7 @@
 #include "sim/account/TextFormat.h"
 
+#include "sim/input/Echo.h"
+
 #include <cmath>
 #include <cstdio>
 
@@ -21,6 +23,14 @@ std::string Fixed(double v, int decimals) {
 
 std::string Seconds(double ms) {
     return Fixed(ms / 1000.0, 3) + " s";
+}
+
+std::string CutText(std::string_view text, size_t keep) {
+    return Echo(text, keep);
+}
+
+std::string PrintableText(std::string_view text) {
+    return Printable(text);
 }
 
 size_t Columns(std::string_view text) {

@@ -21,6 +21,12 @@ std::string Seconds(double ms);
 // the report, as refusals cut echoed text (sim/input/Echo.h).
 constexpr size_t NameBytes = 40, DescriptionBytes = 300;
 
+// Makes a scenario's text printable (its controls escaped), cut to about `keep` bytes
+// with the number of bytes left out, never inside a character.
+std::string CutText(std::string_view text, size_t keep = NameBytes);
+// Makes a scenario's text printable, whole.
+std::string PrintableText(std::string_view text);
+
 // The printed account's width, in columns.
 constexpr size_t AccountColumns = 100;
 // Counts the text's columns: one a character (a UTF-8 sequence).

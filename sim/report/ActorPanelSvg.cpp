@@ -2,7 +2,6 @@
 
 #include "sim/account/TextFormat.h"
 #include "sim/account/VerdictText.h"
-#include "sim/input/Echo.h"
 #include "sim/report/MapLabels.h"
 #include "sim/report/ReportLimits.h"
 #include "sim/report/ReportStyle.h"
@@ -248,7 +247,7 @@ void WriteActorPanel(const Layout& l, const Account& a, size_t index, std::ostre
     out << "<g class=\"actor-panel\">\n";
     out << "<text x=\"12\" y=\"" << Fixed(p.top + 11)
         << "\" font-size=\"13\" font-weight=\"650\"><title>" << ShownText(t.name) << "</title>"
-        << EscapeHtml(Shortened(Printable(t.name), 18)) << "</text>";
+        << EscapeHtml(Shortened(PrintableText(t.name), 18)) << "</text>";
     out << "<text x=\"12\" y=\"" << Fixed(p.top + 27) << "\" font-size=\"11\" fill=\"#656d76\">"
         << Thousands(t.listings) << " listing" << (t.listings == 1 ? "" : "s") << ", " << Thousands(t.boosts)
         << " boost" << (t.boosts == 1 ? "" : "s") << "</text>";

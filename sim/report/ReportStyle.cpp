@@ -1,6 +1,5 @@
 #include "sim/report/ReportStyle.h"
 
-#include "sim/input/Echo.h"
 
 namespace sim {
 
@@ -80,7 +79,7 @@ std::string EscapeHtml(const std::string& text) {
 namespace sim {
 
 std::string ShownText(const std::string& text, size_t keep) {
-    return EscapeHtml(Echo(text, keep));
+    return EscapeHtml(CutText(text, keep));
 }
 
 } // namespace sim

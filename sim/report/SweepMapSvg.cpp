@@ -4,7 +4,6 @@
 
 #include "sim/account/TextFormat.h"
 #include "sim/account/VerdictText.h"
-#include "sim/input/Echo.h"
 #include "sim/report/MapLabels.h"
 #include "sim/report/ReportLimits.h"
 #include "sim/report/ReportStyle.h"
@@ -163,7 +162,7 @@ void WriteLabels(const MapView& v, const std::vector<const MapActor*>& drawn, st
         }
     std::vector<LabelWish> wishes;
     for (const MapActor* actor : labelled)
-        wishes.push_back({v.X(actor->x), v.Y(actor->y), Echo(actor->name, NameBytes)});
+        wishes.push_back({v.X(actor->x), v.Y(actor->y), CutText(actor->name)});
     const std::vector<LabelPlace> places = PlaceLabels(wishes, v.size);
     out << "<g class=\"labels\" font-size=\"12\" paint-order=\"stroke\" stroke=\"#fff\" "
            "stroke-width=\"3\">";
