@@ -90,12 +90,14 @@ struct MapSample {
 };
 
 // The latest listing of an actor that ended with this verdict, and what it rests on.
+// The other actor is the one whose boost or baseline set the fraction compared with, or
+// for an overwritten listing the one that took its cell.
 struct VerdictCase {
     double timeMs = 0;
-    float health = 0;      // the fraction read (the re-read, where the verdict rests on it)
-    std::string other;     // whose boost or baseline set the fraction compared with, or
-    uint32_t otherHandle = 0; // the actor that took an overwritten cell; and when
-    double otherMs = 0;
+    float health = 0; // the fraction read (the re-read, where the verdict rests on it)
+    std::string other;
+    uint32_t otherHandle = 0;
+    double otherMs = 0;    // when the other set the fraction, or took the cell
     float otherHealth = 0; // the fraction compared with
 };
 

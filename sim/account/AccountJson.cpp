@@ -78,6 +78,13 @@ Json VerdictCounts(const std::array<uint64_t, VerdictCount>& counts) {
     return j;
 }
 
+// Whether the verdict rests on a comparison with the last fraction: whose it was, when
+// it was set and what it was.
+bool Compares(Verdict v) {
+    return v == Verdict::Boosted || v == Verdict::BoostedRereadOutsideBand ||
+           v == Verdict::SameAsBaseline || v == Verdict::SameAsLastBoost;
+}
+
 // The latest case of each verdict the actor had: when, the fraction read, and whose
 // fraction it was compared with (or who took its cell).
 Json LatestCases(const ActorVerdicts& a) {
@@ -95,14 +102,11 @@ Json LatestCases(const ActorVerdicts& a) {
             item["health_min"] = FloatOrNull(a.outsideLow);
             item["health_max"] = FloatOrNull(a.outsideHigh);
         }
-        if (verdict == Verdict::Overwritten || verdict == Verdict::SameAsBaseline ||
-            verdict == Verdict::SameAsLastBoost || verdict == Verdict::Boosted ||
-            verdict == Verdict::BoostedRereadOutsideBand) {
+        if (Compares(verdict) || verdict == Verdict::Overwritten) {
             item["of"] = c.other;
             item["of_t"] = SecondsOrNull(c.otherMs);
         }
-        if (verdict == Verdict::SameAsBaseline || verdict == Verdict::SameAsLastBoost ||
-            verdict == Verdict::Boosted || verdict == Verdict::BoostedRereadOutsideBand)
+        if (Compares(verdict))
             item["of_health"] = FloatOrNull(c.otherHealth);
         latest[VerdictTable[k].key] = item;
     }

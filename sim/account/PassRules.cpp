@@ -148,7 +148,7 @@ void Sweep(const PassRecord& pass, PluginModel& model, const RuleWorld& world, R
 
 // The verdict on a re-read equal to the last fraction: whose fraction it was.
 Verdict SameAs(const PluginModel& model, bool tookBaseline) {
-    return tookBaseline                   ? Verdict::Baseline
+    return tookBaseline                 ? Verdict::Baseline
            : model.lastHealthIsBaseline ? Verdict::SameAsBaseline
                                         : Verdict::SameAsLastBoost;
 }

@@ -90,9 +90,9 @@ struct PassVerdict {
     uint64_t toggleCalls = 0;
     const char* expectedToggleText = nullptr; // the key was down: what the pass should show
     bool swept = false;
-    SweepBreakdown sweep;           // when swept: the budget term by term
+    SweepBreakdown sweep;                 // when swept: the budget term by term
     std::vector<ListingOutcome> outcomes; // every listing of the pass, in the rules' order
-    std::string why;                // the first way the pass differs; empty when none
+    std::string why;                      // the first way the pass differs; empty when none
 };
 
 // Judges the pass and moves the model on to the next.

@@ -50,9 +50,8 @@ void More(std::ostream& out, uint64_t more) {
 }
 
 void PrintHeader(const Account& a, std::ostream& out) {
-    out << Wrapped("Zarvok simulator: " +
-                       Name(a.scenarioName.empty() ? a.scenarioPath : a.scenarioName),
-                   2);
+    out << Wrapped(
+        "Zarvok simulator: " + Name(a.scenarioName.empty() ? a.scenarioPath : a.scenarioName), 2);
     if (!a.description.empty())
         out << Wrapped("  " + Echo(a.description, DescriptionBytes), 2);
     char line[256];
@@ -69,8 +68,7 @@ void PrintHeader(const Account& a, std::ostream& out) {
 }
 
 void PrintNote(const NotificationRecord& n, std::ostream& out) {
-    std::string line = TimeColumn(n.timeMs) + PassColumn(n.pass) +
-                       Padded(Printable(n.text), 24);
+    std::string line = TimeColumn(n.timeMs) + PassColumn(n.pass) + Padded(Printable(n.text), 24);
     if (!n.actor.empty())
         line += "after boosting " + Name(n.actor);
     out << Wrapped(line, 12);
@@ -115,8 +113,8 @@ void PrintTogglesAndEdits(const Account& a, std::ostream& out) {
     out << "\nToggles (" << Thousands(a.toggles.size()) << ")\n";
     for (size_t i = 0; i < a.toggles.size() && i < ListedMost; ++i) {
         const ToggleRecord& t = a.toggles[i];
-        std::string line = TimeColumn(t.timeMs) + PassColumn(t.pass) +
-                           Padded(Printable(t.text), 25);
+        std::string line =
+            TimeColumn(t.timeMs) + PassColumn(t.pass) + Padded(Printable(t.text), 25);
         // A replay's settings file never saw the toggle's write.
         if (!a.replay)
             line += "state now " + std::to_string(t.stateAfter) + ": behaviour " +
@@ -132,8 +130,8 @@ void PrintTogglesAndEdits(const Account& a, std::ostream& out) {
         out << "\nSettings edits by hand (" << Thousands(a.edits.size()) << ")\n";
         for (size_t i = 0; i < a.edits.size() && i < ListedMost; ++i) {
             const NoteRecord& e = a.edits[i];
-            out << Wrapped(TimeColumn(e.timeMs) + PassColumn(e.pass) +
-                               Printable(e.text) + "; state now " + std::to_string(e.value),
+            out << Wrapped(TimeColumn(e.timeMs) + PassColumn(e.pass) + Printable(e.text) +
+                               "; state now " + std::to_string(e.value),
                            12);
         }
         More(out, a.edits.size() - std::min(a.edits.size(), ListedMost));
@@ -141,8 +139,8 @@ void PrintTogglesAndEdits(const Account& a, std::ostream& out) {
 }
 
 void PrintBoost(const BoostRecord& b, std::ostream& out) {
-    out << Wrapped(TimeColumn(b.timeMs) + PassColumn(b.pass) + Name(b.actor) +
-                       ", health " + Fixed(b.health, 3) + (b.ruleHolds ? "" : "  RULE BROKEN") +
+    out << Wrapped(TimeColumn(b.timeMs) + PassColumn(b.pass) + Name(b.actor) + ", health " +
+                       Fixed(b.health, 3) + (b.ruleHolds ? "" : "  RULE BROKEN") +
                        (b.warned ? "" : "  (no warning)"),
                    12);
     // The skills wrap between items, never inside one.
@@ -279,8 +277,8 @@ void PrintEngine(const Account& a, std::ostream& out) {
     out << Wrapped(line, 4);
     for (size_t i = 0; i < a.errors.size() && i < ListedMost; ++i)
         out << Wrapped("    " + Echo(a.errors[i], 200), 6);
-    More(out, std::min<uint64_t>(a.errorCount, a.errors.size()) -
-                  std::min(a.errors.size(), ListedMost));
+    More(out,
+         std::min<uint64_t>(a.errorCount, a.errors.size()) - std::min(a.errors.size(), ListedMost));
     if (a.strayIniWritten)
         out << "  a Zarvok.ini was written in the game's current directory, where the plugin "
                "never reads it\n";

@@ -59,8 +59,8 @@ void VerdictTally::Finish(const Cast& cast, Account& a) const {
             out.counts[v] = e.tally->counts[v];
             const Case& c = e.tally->latest[v];
             if (out.counts[v] != 0)
-                out.latest[v] = {c.timeMs,  c.health,   cast.NameOf(c.other),
-                                 c.other,   c.otherMs,  c.otherHealth};
+                out.latest[v] = {c.timeMs, c.health,  cast.NameOf(c.other),
+                                 c.other,  c.otherMs, c.otherHealth};
         }
     }
 }

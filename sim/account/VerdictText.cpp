@@ -25,8 +25,8 @@ std::string VerdictDetail(Verdict verdict, const VerdictCase& c, uint32_t actor)
         return "(" + Whose(c, actor) + " " + Fixed(c.otherHealth, 3) + ", taken at " +
                Seconds(c.otherMs) + ")";
     case Verdict::SameAsLastBoost:
-        return "(" + Whose(c, actor) + " " + Fixed(c.otherHealth, 3) + " at " +
-               Seconds(c.otherMs) + ")";
+        return "(" + Whose(c, actor) + " " + Fixed(c.otherHealth, 3) + " at " + Seconds(c.otherMs) +
+               ")";
     case Verdict::Overwritten:
         return "(by " + Echo(c.other, 40) + ")";
     case Verdict::Boosted:

@@ -193,8 +193,8 @@ void WriteSkills(const Panel& p, const ActorTimeline& t, std::ostream& out) {
         if (!Drawn(k, steps))
             continue;
         const SkillValues& before = k == 0 ? t.startSkills : t.skillSteps[k - 1].second;
-        out << "<circle class=\"boost\" cx=\"" << Fixed(ax.X(t.skillSteps[k].first))
-            << "\" cy=\"" << Fixed(p.sTop) << "\" r=\"4\" fill=\"" << BoostedColour
+        out << "<circle class=\"boost\" cx=\"" << Fixed(ax.X(t.skillSteps[k].first)) << "\" cy=\""
+            << Fixed(p.sTop) << "\" r=\"4\" fill=\"" << BoostedColour
             << "\" stroke=\"#fff\" stroke-width=\"1.2\"><title>boost at "
             << Seconds(t.skillSteps[k].first) << ":";
         for (size_t s = 0; s < SkillValues().size(); ++s)
@@ -230,8 +230,8 @@ void WriteVerdicts(const Panel& p, const ActorTimeline& t, const Account& a, std
         if (n == 0)
             continue;
         const std::string text = Thousands(n) + " " + VerdictTable[k].brief;
-        out << "<text class=\"verdict " << VerdictTable[k].key << "\" x=\"" << Fixed(x)
-            << "\" y=\"" << Fixed(y) << "\"><title>"
+        out << "<text class=\"verdict " << VerdictTable[k].key << "\" x=\"" << Fixed(x) << "\" y=\""
+            << Fixed(y) << "\"><title>"
             << EscapeHtml(VerdictItem(*verdicts, static_cast<Verdict>(k))) << "</title>" << text
             << "</text>";
         x += LabelWidth(text) * 11 / 12 + 14;
@@ -249,8 +249,8 @@ void WriteActorPanel(const Layout& l, const Account& a, size_t index, std::ostre
         << "\" font-size=\"13\" font-weight=\"650\"><title>" << ShownText(t.name) << "</title>"
         << EscapeHtml(Shortened(PrintableText(t.name), 18)) << "</text>";
     out << "<text x=\"12\" y=\"" << Fixed(p.top + 27) << "\" font-size=\"11\" fill=\"#656d76\">"
-        << Thousands(t.listings) << " listing" << (t.listings == 1 ? "" : "s") << ", " << Thousands(t.boosts)
-        << " boost" << (t.boosts == 1 ? "" : "s") << "</text>";
+        << Thousands(t.listings) << " listing" << (t.listings == 1 ? "" : "s") << ", "
+        << Thousands(t.boosts) << " boost" << (t.boosts == 1 ? "" : "s") << "</text>";
     out << "<text x=\"" << l.left - 8 << "\" y=\"" << Fixed(p.lTop + 7)
         << "\" font-size=\"10\" fill=\"" << ListedColour << "\" text-anchor=\"end\">listed</text>";
     WriteHealth(p, t, a, out);

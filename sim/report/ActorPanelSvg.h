@@ -11,7 +11,6 @@
 namespace sim {
 
 // Draws the panel of the account's `index`-th timeline actor.
-void WriteActorPanel(const Layout& layout, const Account& account, size_t index,
-                     std::ostream& out);
+void WriteActorPanel(const Layout& layout, const Account& account, size_t index, std::ostream& out);
 
 } // namespace sim

@@ -31,8 +31,7 @@ void WriteHead(const Account& a, std::ostream& out) {
         << "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
         << "<title>Zarvok run: " << title << "</title>\n<style>" << PageCss
         << "</style>\n</head>\n<body>\n<main>\n";
-    out << "<header><div class=\"eyebrow\">Zarvok simulator report</div><h1>" << title
-        << "</h1>";
+    out << "<header><div class=\"eyebrow\">Zarvok simulator report</div><h1>" << title << "</h1>";
     if (!a.description.empty())
         out << "<p class=\"lead\">" << ShownText(a.description, DescriptionBytes) << "</p>";
     out << "<div class=\"meta\">" << EscapeHtml(a.scenarioPath) << " &#183; " << Seconds(a.endMs)
@@ -130,8 +129,8 @@ void WriteVerdictsSection(const Account& a, std::ostream& out) {
         out << "</div></td></tr>";
     }
     out << "</table></div>";
-    const uint64_t later = a.listedActorsLeftOut + a.listedActors.size() -
-                           std::min(a.listedActors.size(), RowsMost);
+    const uint64_t later =
+        a.listedActorsLeftOut + a.listedActors.size() - std::min(a.listedActors.size(), RowsMost);
     if (later > 0)
         out << "<p class=\"sub\">" << Thousands(later)
             << " more actors are counted in account.json, not listed here.</p>";
@@ -169,7 +168,8 @@ void WriteBoostsSection(const Account& a, std::ostream& out) {
         const uint64_t later =
             a.boostsDropped + a.boosts.size() - std::min(a.boosts.size(), RowsMost);
         if (later > 0)
-            out << "<p class=\"sub\">" << Thousands(later) << " later boosts are counted but not listed.</p>";
+            out << "<p class=\"sub\">" << Thousands(later)
+                << " later boosts are counted but not listed.</p>";
     }
     out << "</section>\n";
 }
@@ -207,7 +207,8 @@ void WriteNotificationsSection(const Account& a, std::ostream& out) {
                "<th>edit</th><th class=\"num\">state after</th></tr>";
         for (const NoteRecord& e : a.edits)
             out << "<tr><td class=\"num\">" << Seconds(e.timeMs) << "</td><td>"
-                << ShownText(e.text, DescriptionBytes) << "</td><td class=\"num\">" << e.value << "</td></tr>";
+                << ShownText(e.text, DescriptionBytes) << "</td><td class=\"num\">" << e.value
+                << "</td></tr>";
         out << "</table>";
     }
     out << "</section>\n";
@@ -243,13 +244,13 @@ void WriteBudgetSection(const Account& a, std::ostream& out) {
     out << "</table>";
     for (const SweepBreakdown& s : a.sweeps)
         out << "<p class=\"sub\" style=\"margin-top:10px\">"
-            << (&s == &a.sweeps.front() ? "First sweep" : "Costliest sweep") << ", pass " << Thousands(s.pass)
-            << " at " << Seconds(s.timeMs) << ": " << Thousands(s.own) << " own"
-            << (s.toggle ? " + 1 toggle" : "") << " + 4 &#215; " << Thousands(s.samples)
-            << " samples + 49 &#215; " << Thousands(s.notPlayer)
-            << " not finding the player + " << Thousands(s.listings)
-            << " listings + " << Thousands(s.examination) << " examination = <b>" << Thousands(s.budget)
-            << "</b>; the plugin made " << Thousands(s.calls) << ".</p>";
+            << (&s == &a.sweeps.front() ? "First sweep" : "Costliest sweep") << ", pass "
+            << Thousands(s.pass) << " at " << Seconds(s.timeMs) << ": " << Thousands(s.own)
+            << " own" << (s.toggle ? " + 1 toggle" : "") << " + 4 &#215; " << Thousands(s.samples)
+            << " samples + 49 &#215; " << Thousands(s.notPlayer) << " not finding the player + "
+            << Thousands(s.listings) << " listings + " << Thousands(s.examination)
+            << " examination = <b>" << Thousands(s.budget) << "</b>; the plugin made "
+            << Thousands(s.calls) << ".</p>";
     if (!a.mismatches.empty()) {
         out << "<table class=\"data\" style=\"margin-top:10px\"><tr><th class=\"num\">pass</th><th "
                "class=\"num\">time</th>"
@@ -259,8 +260,7 @@ void WriteBudgetSection(const Account& a, std::ostream& out) {
             out << "<tr><td class=\"num\">" << Thousands(m.pass) << "</td><td class=\"num\">"
                 << Seconds(m.timeMs) << "</td><td>" << m.kind << "</td><td class=\"num\">"
                 << Thousands(m.calls) << "</td><td class=\"num\">" << Thousands(m.budget)
-                << "</td><td>"
-                << EscapeHtml(m.why) << "</td></tr>";
+                << "</td><td>" << EscapeHtml(m.why) << "</td></tr>";
         out << "</table>";
     }
     out << "</section>\n";

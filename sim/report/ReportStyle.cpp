@@ -1,6 +1,5 @@
 #include "sim/report/ReportStyle.h"
 
-
 namespace sim {
 
 const char* const SkillColours[SkillCount] = {"#e6194b", "#3cb44b", "#4363d8", "#f58231",

@@ -194,8 +194,8 @@ void WriteSamples(const MapView& v, std::ostream& out) {
             << (self ? "#868e96" : v.ColourOf(s.found)) << "\"><title>sample " << k << " at "
             << 2 * k << "&#176;: "
             << ShownText(s.found == 0                ? "nobody"
-                          : found != v.byHandle.end() ? found->second->name
-                                                      : "an actor off the map")
+                         : found != v.byHandle.end() ? found->second->name
+                                                     : "an actor off the map")
             << "</title></circle>";
         ++k;
     }
@@ -295,8 +295,8 @@ void WriteSweepMapSide(const Account& a, std::ostream& out) {
         << "<tr><td>player at</td><td>" << Fixed(m.playerX, 0) << ", " << Fixed(m.playerY, 0)
         << "</td></tr>"
         << "<tr><td>sample points</td><td>" << m.samples.size() << ": " << Thousands(self)
-        << " found the player, " << Thousands(other) << " found " << Thousands(found.size()) << " other actor"
-        << (found.size() == 1 ? "" : "s") << "</td></tr>";
+        << " found the player, " << Thousands(other) << " found " << Thousands(found.size())
+        << " other actor" << (found.size() == 1 ? "" : "s") << "</td></tr>";
     if (byVerdict.empty())
         out << "<tr><td>listed</td><td>none</td></tr>";
     for (const auto& [verdict, names] : byVerdict)

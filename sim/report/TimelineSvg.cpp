@@ -101,7 +101,8 @@ void WriteKeysAndEdits(const Layout& l, const Account& a, std::ostream& out) {
         out << "<path class=\"edit\" d=\"M" << Fixed(x) << ' ' << Fixed(y) << " l5 "
             << Fixed(l.laneH / 2) << " l-5 " << Fixed(l.laneH / 2) << " l-5 " << Fixed(-l.laneH / 2)
             << " z\" fill=\"#f08c00\" stroke=\"#fff\"><title>" << Seconds(e.timeMs) << ": "
-            << ShownText(e.text, DescriptionBytes) << "; state now " << e.value << "</title></path>";
+            << ShownText(e.text, DescriptionBytes) << "; state now " << e.value
+            << "</title></path>";
     }
 }
 
@@ -158,7 +159,6 @@ void WriteNotifications(const Layout& l, const Account& a, std::ostream& out) {
     }
     out << "</g>\n";
 }
-
 
 } // namespace
 

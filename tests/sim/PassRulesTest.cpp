@@ -19,21 +19,25 @@ using sim::PluginModel;
 
 constexpr uint32_t Player = 0x0A000000, Wolf = 0x0A000010;
 
+// An actor enters the cast, as the run's ActorEnters event tells it.
+void Enter(sim::Cast& cast, uint32_t handle, uint32_t formId, const std::string& name,
+           float health) {
+    auto facts = std::make_shared<sim::ActorFacts>();
+    facts->handle = handle;
+    facts->formId = formId;
+    facts->name = name;
+    facts->health = health;
+    sim::Event e;
+    e.kind = sim::EventKind::ActorEnters;
+    e.actor = facts;
+    cast.OnEvent(e);
+}
+
 // The world the rules ask: the player, and a wolf at health 0.2.
 sim::Cast MakeCast() {
     sim::Cast cast;
-    for (auto [handle, formId, name, health] : {std::make_tuple(Player, 0x14u, "Player", 1.0f),
-                                                std::make_tuple(Wolf, 0x99u, "Wolf", 0.2f)}) {
-        auto facts = std::make_shared<sim::ActorFacts>();
-        facts->handle = handle;
-        facts->formId = formId;
-        facts->name = name;
-        facts->health = health;
-        sim::Event e;
-        e.kind = sim::EventKind::ActorEnters;
-        e.actor = facts;
-        cast.OnEvent(e);
-    }
+    Enter(cast, Player, 0x14, "Player", 1.0f);
+    Enter(cast, Wolf, 0x99, "Wolf", 0.2f);
     return cast;
 }
 
@@ -250,20 +254,55 @@ struct VerdictCase {
 const VerdictCase VerdictCases[] = {
     {"outside the band", {0.5f}, true, 0, true, sim::Verdict::OutsideBand, 0},
     {"not a number fails the band", {NAN}, true, 0, true, sim::Verdict::NotANumber, 0},
-    {"the first in the band takes the baseline", {0.2f, 0.2f, 0.2f}, true, 0, true,
-     sim::Verdict::Baseline, 0},
-    {"the baseline, then a re-read unlike it", {0.2f, 0.2f, 0.19f}, true, 0, true,
-     sim::Verdict::Boosted, 1},
-    {"the same fraction as the baseline", {0.2f, 0.2f}, false, 0.2f, true,
-     sim::Verdict::SameAsBaseline, 0},
-    {"the same fraction as the last boost", {0.2f, 0.2f}, false, 0.2f, false,
-     sim::Verdict::SameAsLastBoost, 0},
-    {"a fraction unlike the last boost's", {0.2f, 0.2f}, false, 0.3f, false,
-     sim::Verdict::Boosted, 1},
-    {"the re-read left the band, but differs", {0.2f, 0.5f}, false, 0.3f, false,
-     sim::Verdict::BoostedRereadOutsideBand, 1},
-    {"a re-read that is not a number differs from every fraction", {0.2f, NAN}, false, 0.2f,
-     false, sim::Verdict::BoostedRereadOutsideBand, 1},
+    {"the first in the band takes the baseline",
+     {0.2f, 0.2f, 0.2f},
+     true,
+     0,
+     true,
+     sim::Verdict::Baseline,
+     0},
+    {"the baseline, then a re-read unlike it",
+     {0.2f, 0.2f, 0.19f},
+     true,
+     0,
+     true,
+     sim::Verdict::Boosted,
+     1},
+    {"the same fraction as the baseline",
+     {0.2f, 0.2f},
+     false,
+     0.2f,
+     true,
+     sim::Verdict::SameAsBaseline,
+     0},
+    {"the same fraction as the last boost",
+     {0.2f, 0.2f},
+     false,
+     0.2f,
+     false,
+     sim::Verdict::SameAsLastBoost,
+     0},
+    {"a fraction unlike the last boost's",
+     {0.2f, 0.2f},
+     false,
+     0.3f,
+     false,
+     sim::Verdict::Boosted,
+     1},
+    {"the re-read left the band, but differs",
+     {0.2f, 0.5f},
+     false,
+     0.3f,
+     false,
+     sim::Verdict::BoostedRereadOutsideBand,
+     1},
+    {"a re-read that is not a number differs from every fraction",
+     {0.2f, NAN},
+     false,
+     0.2f,
+     false,
+     sim::Verdict::BoostedRereadOutsideBand,
+     1},
 };
 
 TEST(PassRules, EachListingGetsTheVerdictOfTheBoostRule) {
@@ -293,7 +332,8 @@ TEST(PassRules, EachListingGetsTheVerdictOfTheBoostRule) {
         EXPECT_EQ(v.sweep.boosts, c.boosts);
         const float rested = c.reads.back();
         EXPECT_TRUE(o.health == rested || (std::isnan(o.health) && std::isnan(rested)));
-        if (c.verdict == sim::Verdict::SameAsBaseline || c.verdict == sim::Verdict::SameAsLastBoost) {
+        if (c.verdict == sim::Verdict::SameAsBaseline ||
+            c.verdict == sim::Verdict::SameAsLastBoost) {
             EXPECT_EQ(o.other, Player) << "whose fraction it was";
             EXPECT_EQ(o.otherMs, 11000);
             EXPECT_EQ(o.otherHealth, c.last);
@@ -313,16 +353,8 @@ TEST(PassRules, EachListingGetsTheVerdictOfTheBoostRule) {
 // A roster overflow: the first of 50 listings in one pass loses its cell to the 50th.
 TEST(PassRules, AListingOverwrittenInTheRosterIsNamedWithTheActorThatTookItsCell) {
     sim::Cast cast;
-    for (uint32_t i = 0; i <= 50; ++i) {
-        auto facts = std::make_shared<sim::ActorFacts>();
-        facts->handle = Player + i;
-        facts->formId = 0x14 + i;
-        facts->name = i == 0 ? "Player" : "Sentry " + std::to_string(i);
-        sim::Event e;
-        e.kind = sim::EventKind::ActorEnters;
-        e.actor = facts;
-        cast.OnEvent(e);
-    }
+    for (uint32_t i = 0; i <= 50; ++i)
+        Enter(cast, Player + i, 0x14 + i, i == 0 ? "Player" : "Sentry " + std::to_string(i), 1.0f);
     const std::vector<sim::Interval> combat;
     const sim::RuleWorld world{cast, Player, 0, combat};
     PassRecord pass;

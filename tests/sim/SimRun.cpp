@@ -52,9 +52,9 @@ std::vector<std::string> TooWide(const std::string& printed, size_t most) {
         // A path as Windows writes it, or one word with a slash in it.
         const size_t text = line.find_first_not_of(' ');
         const std::string word = text == std::string::npos ? "" : line.substr(text);
-        const bool path = (word.size() > 2 && word[1] == ':' && word[2] == '\\') ||
-                          (word.find(' ') == std::string::npos &&
-                           word.find_first_of("/\\") != std::string::npos);
+        const bool path =
+            (word.size() > 2 && word[1] == ':' && word[2] == '\\') ||
+            (word.find(' ') == std::string::npos && word.find_first_of("/\\") != std::string::npos);
         size_t columns = 0;
         for (char c : line)
             columns += (static_cast<unsigned char>(c) & 0xC0) != 0x80;

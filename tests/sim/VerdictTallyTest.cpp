@@ -49,8 +49,8 @@ TEST(VerdictTally, KeepsTheFirstThousandActorsAndCountsTheRest) {
     uint64_t fed = 0;
     for (uint32_t i = 0; i < CrowdCount; ++i)
         for (uint32_t n = 0; n < i % 7 + 1; ++n, ++fed)
-            tally.OnOutcome(Outcome(10 + i, n % 2 ? sim::Verdict::Overwritten
-                                                  : sim::Verdict::OutsideBand));
+            tally.OnOutcome(
+                Outcome(10 + i, n % 2 ? sim::Verdict::Overwritten : sim::Verdict::OutsideBand));
     for (uint32_t named : {2u, 3u}) {
         tally.OnOutcome(Outcome(named, sim::Verdict::Baseline));
         ++fed;

@@ -149,14 +149,12 @@ const Row Rows[] = {
          EXPECT_TRUE(Contains(s.printed, "same fraction as the last boost (Warden's 0.200 at"))
              << s.printed;
      }},
-    {"a listing overwritten in the roster before the examination", World(Ring()),
-     "overwritten",
+    {"a listing overwritten in the roster before the examination", World(Ring()), "overwritten",
      [](const Shown& s) {
          const json& scout = ActorNamed(s.account, "Scout");
          EachListingOnce(scout);
          EXPECT_EQ(Count(scout, "overwritten"), scout["listings"].get<int>());
-         EXPECT_EQ(scout["latest"]["overwritten"]["of"].get<std::string>().rfind("Sentry ", 0),
-                   0u);
+         EXPECT_EQ(scout["latest"]["overwritten"]["of"].get<std::string>().rfind("Sentry ", 0), 0u);
          EXPECT_TRUE(s.account["boosts"].empty()) << "the wounded scout is never examined";
          EXPECT_TRUE(Contains(s.printed, "overwritten in the roster before the examination"));
      }},
@@ -180,7 +178,8 @@ TEST(Verdicts, EachWorldShowsItsVerdictInTheAccountAndTheReport) {
         // The printed account's lines are wrapped; its words are compared unwrapped.
         std::string printed;
         for (char c : r.out)
-            if (!(c == ' ' || c == '\r' || c == '\n') || (!printed.empty() && printed.back() != ' '))
+            if (!(c == ' ' || c == '\r' || c == '\n') ||
+                (!printed.empty() && printed.back() != ' '))
                 printed += c == '\r' || c == '\n' ? ' ' : c;
         Shown shown{ReadJson(outs[i] + "\\account.json"), printed,
                     ReadFileBytes(outs[i] + "\\report.html")};
