@@ -3,8 +3,10 @@
 // from the event stream alone; the report is drawn from it alone.
 #pragma once
 
+#include "sim/account/Verdicts.h"
 #include "sim/events/Values.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -87,12 +89,44 @@ struct MapSample {
     uint32_t found = 0;
 };
 
+// The latest listing of an actor that ended with this verdict, and what it rests on.
+// The other actor is the one whose boost or baseline set the fraction compared with, or
+// for an overwritten listing the one that took its cell.
+struct VerdictCase {
+    double timeMs = 0;
+    float health = 0; // the fraction read (the re-read, where the verdict rests on it)
+    std::string other;
+    uint32_t otherHandle = 0;
+    double otherMs = 0;    // when the other set the fraction, or took the cell
+    float otherHealth = 0; // the fraction compared with
+};
+
+// What became of one actor's listings, verdict by verdict.
+struct ActorVerdicts {
+    std::string name;
+    uint32_t handle = 0, formId = 0;
+    bool named = false; // the scenario's own actor, not a crowd's
+    std::array<uint64_t, VerdictCount> counts{};
+    float outsideLow = 0, outsideHigh = 0; // the first reads outside the band
+    std::array<VerdictCase, VerdictCount> latest{};
+    uint64_t Listings() const {
+        uint64_t n = 0;
+        for (uint64_t c : counts)
+            n += c;
+        return n;
+    }
+};
+
 struct MapActor {
     std::string name;
     uint32_t handle = 0;
     float x = 0, y = 0;
     bool player = false, listed = false, boosted = false;
     bool examined = false; // still in the roster when the examination came
+    // The verdict of this pass on its last listing, when it has one.
+    bool judged = false;
+    Verdict verdict = Verdict::Overwritten;
+    VerdictCase why;
 };
 
 struct SweepMap {
@@ -155,7 +189,17 @@ struct Account {
     std::vector<Interval> combat, behaviourOff, sweeping;
     std::vector<ActorTimeline> actors; // the actors of interest, for the timeline
     uint64_t actorsNotShown = 0;
-    uint64_t actorsInWorld = 0;
+    uint64_t actorsInWorld = 0; // the player not counted
+
+    // Every actor the sweep listed: the scenario's own first, in its order, then the
+    // others by listings, most first; past the kept number only counted.
+    std::vector<ActorVerdicts> listedActors;
+    uint64_t listedActorsLeftOut = 0;
+    std::array<uint64_t, VerdictCount> leftOutCounts{};
+
+    // A replay of a trace: what the account cannot judge, named once.
+    bool replay = false;
+    std::vector<std::string> notJudged;
 
     bool strayIniWritten = false; // a Zarvok.ini appeared in the current directory
     int32_t settingsStateAtEnd = 0;

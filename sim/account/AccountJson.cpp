@@ -71,6 +71,59 @@ Json Boosts(const Account& a) {
     return boosts;
 }
 
+Json VerdictCounts(const std::array<uint64_t, VerdictCount>& counts) {
+    Json j = Json::object();
+    for (int v = 0; v < VerdictCount; ++v)
+        j[VerdictTable[v].key] = counts[static_cast<size_t>(v)];
+    return j;
+}
+
+// Whether the verdict rests on a comparison with the last fraction: whose it was, when
+// it was set and what it was.
+bool Compares(Verdict v) {
+    return v == Verdict::Boosted || v == Verdict::BoostedRereadOutsideBand ||
+           v == Verdict::SameAsBaseline || v == Verdict::SameAsLastBoost;
+}
+
+// The latest case of each verdict the actor had: when, the fraction read, and whose
+// fraction it was compared with (or who took its cell).
+Json LatestCases(const ActorVerdicts& a) {
+    Json latest = Json::object();
+    for (int k = 0; k < VerdictCount; ++k) {
+        const size_t v = static_cast<size_t>(k);
+        if (a.counts[v] == 0)
+            continue;
+        const Verdict verdict = static_cast<Verdict>(k);
+        const VerdictCase& c = a.latest[v];
+        Json item = {{"t", SecondsOrNull(c.timeMs)}};
+        if (verdict != Verdict::Overwritten)
+            item["health"] = FloatOrNull(c.health);
+        if (verdict == Verdict::OutsideBand) {
+            item["health_min"] = FloatOrNull(a.outsideLow);
+            item["health_max"] = FloatOrNull(a.outsideHigh);
+        }
+        if (Compares(verdict) || verdict == Verdict::Overwritten) {
+            item["of"] = c.other;
+            item["of_t"] = SecondsOrNull(c.otherMs);
+        }
+        if (Compares(verdict))
+            item["of_health"] = FloatOrNull(c.otherHealth);
+        latest[VerdictTable[k].key] = item;
+    }
+    return latest;
+}
+
+Json Actors(const Account& a) {
+    Json actors = Json::array();
+    for (const ActorVerdicts& v : a.listedActors)
+        actors.push_back({{"name", v.name},
+                          {"form_id", v.formId},
+                          {"listings", v.Listings()},
+                          {"verdicts", VerdictCounts(v.counts)},
+                          {"latest", LatestCases(v)}});
+    return actors;
+}
+
 Json Budget(const Account& a) {
     Json kinds = Json::array();
     for (const PassKindStats& k : a.kinds)
@@ -118,6 +171,8 @@ void WriteAccountJson(const Account& a, std::ostream& out) {
     Json j;
     j["scenario"] = {
         {"file", a.scenarioPath}, {"name", a.scenarioName}, {"description", a.description}};
+    j["replay"] = a.replay;
+    j["not_judged"] = a.notJudged;
     j["passes"] = a.passes;
     j["seconds"] = SecondsOrNull(a.endMs);
     j["frame_ms"] = a.frameMs;
@@ -126,7 +181,9 @@ void WriteAccountJson(const Account& a, std::ostream& out) {
     j["engine_errors"] = a.errorCount;
     j["errors"] = a.errors;
     j["notifications"] = Notifications(a);
-    j["notifications_without_debug_output"] = a.notificationsWithoutDebug;
+    // What a replay cannot judge stays out, as null.
+    j["notifications_without_debug_output"] =
+        a.replay ? Json(nullptr) : Json(a.notificationsWithoutDebug);
     j["toggles"] = Toggles(a);
     Json edits = Json::array();
     for (const NoteRecord& e : a.edits)
@@ -140,6 +197,13 @@ void WriteAccountJson(const Account& a, std::ostream& out) {
         keys.push_back({{"t", SecondsOrNull(k.timeMs)}, {"pass", k.pass}, {"text", k.text}});
     j["keys"] = keys;
     j["boosts"] = Boosts(a);
+    j["actors"] = Actors(a);
+    uint64_t leftOutListings = 0;
+    for (uint64_t c : a.leftOutCounts)
+        leftOutListings += c;
+    j["actors_left_out"] = {{"count", a.listedActorsLeftOut},
+                            {"listings", leftOutListings},
+                            {"verdicts", VerdictCounts(a.leftOutCounts)}};
     j["boosts_not_listed"] = a.boostsDropped;
     j["skills_checked"] = a.skillsChecked;
     j["skills_against_rule"] = a.skillsWrong;
@@ -148,12 +212,13 @@ void WriteAccountJson(const Account& a, std::ostream& out) {
     j["behaviour_off"] = Intervals(a.behaviourOff);
     j["sweeping"] = Intervals(a.sweeping);
     j["stray_settings_file"] = a.strayIniWritten;
-    j["settings_state_at_end"] = a.settingsStateAtEnd;
-    j["memory"] = {{"samples", a.memorySamples},
-                   {"warm_up_passes", a.warmUpPasses},
-                   {"after_warm_up", a.memoryAfterWarmUp},
-                   {"max", a.memoryMax},
-                   {"end", a.memoryEnd}};
+    j["settings_state_at_end"] = a.replay ? Json(nullptr) : Json(a.settingsStateAtEnd);
+    j["memory"] = a.replay ? Json(nullptr)
+                           : Json({{"samples", a.memorySamples},
+                                   {"warm_up_passes", a.warmUpPasses},
+                                   {"after_warm_up", a.memoryAfterWarmUp},
+                                   {"max", a.memoryMax},
+                                   {"end", a.memoryEnd}});
     j["files"] = {{"trace", a.traceFile}, {"report", a.reportFile}, {"game_folder", a.gameFolder}};
     out << j.dump(1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
 }

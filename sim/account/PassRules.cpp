@@ -43,10 +43,18 @@ void Differs(PassVerdict& verdict, const std::string& why) {
 // A press switches what the settings file holds at that moment (0 to 1, anything else
 // to 0) and then tells whether the new state was stored: judged by the file's state
 // right after the write, before the toggle's wait, in which a hand edit may change it.
-void JudgeToggle(const PassRecord& pass, PassVerdict& verdict) {
+// A replay judges only that the press showed one text: which one follows from the
+// plugin's write, which a replay does not redo.
+void JudgeToggle(const PassRecord& pass, bool replay, PassVerdict& verdict) {
     if (!pass.keyDownAtStart) {
         if (!pass.toggleTexts.empty())
             Differs(verdict, "a toggle although the key was up");
+        return;
+    }
+    verdict.toggleCalls = 1;
+    if (replay) {
+        if (pass.toggleTexts.size() != 1)
+            Differs(verdict, "the key was down, so the pass should show one toggle's text");
         return;
     }
     const int32_t wanted = pass.stateAtStart == 0 ? 1 : 0;
@@ -54,7 +62,6 @@ void JudgeToggle(const PassRecord& pass, PassVerdict& verdict) {
     verdict.expectedToggleText = stored != wanted ? NotSavedText
                                  : wanted == 0    ? ActivatedText
                                                   : InactivatedText;
-    verdict.toggleCalls = 1;
     if (pass.toggleTexts.size() != 1 || pass.toggleTexts.front() != verdict.expectedToggleText)
         Differs(verdict, std::string("the key was down, so the pass should show \"") +
                              verdict.expectedToggleText + "\"");
@@ -119,6 +126,14 @@ void Sweep(const PassRecord& pass, PluginModel& model, const RuleWorld& world, R
         if (!listed) {
             if (model.rosterCursor > 49)
                 model.rosterCursor = 1;
+            if (const uint32_t old = roster[model.rosterCursor]; old != 0) {
+                ListingOutcome lost;
+                lost.verdict = Verdict::Overwritten;
+                lost.actor = world.cast.HandleOf(old);
+                lost.other = found;
+                lost.otherMs = lost.timeMs = pass.startMs;
+                verdict.outcomes.push_back(lost);
+            }
             roster[model.rosterCursor] = world.cast.FormIdOf(found);
             ++model.rosterCursor;
             ++sweep.listings;
@@ -129,6 +144,13 @@ void Sweep(const PassRecord& pass, PluginModel& model, const RuleWorld& world, R
         Differs(verdict, "the sweep listed " + std::to_string(pass.listings) +
                              " actors, where the roster rule lists " +
                              std::to_string(sweep.listings));
+}
+
+// The verdict on a re-read equal to the last fraction: whose fraction it was.
+Verdict SameAs(const PluginModel& model, bool tookBaseline) {
+    return tookBaseline                 ? Verdict::Baseline
+           : model.lastHealthIsBaseline ? Verdict::SameAsBaseline
+                                        : Verdict::SameAsLastBoost;
 }
 
 // The examination after the 500 ms wait: each listed actor's health, and a boost for
@@ -144,31 +166,48 @@ void Examine(const PassRecord& pass, PluginModel& model, const RuleWorld& world,
         const Cast::Member* a = world.cast.ByFormId(formId);
         return a ? a->health : 0.0f;
     };
+    const double now = pass.examinationMs;
     for (uint32_t id : roster) {
         if (id == 0)
             continue;
         ++verdict.sweep.listedActors;
         exam += 2;
+        ListingOutcome& o = verdict.outcomes.emplace_back();
+        o.actor = world.cast.HandleOf(id);
+        o.timeMs = now;
         float cur = health(id);
-        if (!InBand(cur))
+        o.health = cur;
+        if (!InBand(cur)) {
+            o.verdict = std::isnan(cur) ? Verdict::NotANumber : Verdict::OutsideBand;
             continue;
+        }
+        const bool tookBaseline = model.needHealthBaseline;
         if (model.needHealthBaseline) {
             model.lastHealthPct = health(id);
             model.needHealthBaseline = false;
+            model.lastHealthActor = o.actor;
+            model.lastHealthMs = now;
             ++exam;
         }
         cur = health(id);
         ++exam;
-        if (cur == model.lastHealthPct)
+        o.health = cur;
+        o.other = model.lastHealthActor;
+        o.otherMs = model.lastHealthMs;
+        o.otherHealth = model.lastHealthPct;
+        if (cur == model.lastHealthPct) {
+            o.verdict = SameAs(model, tookBaseline);
             continue;
+        }
+        o.verdict = InBand(cur) ? Verdict::Boosted : Verdict::BoostedRereadOutsideBand;
         exam += 11 + 11 + 1;
         ++verdict.sweep.boosts;
         model.lastHealthPct = cur;
+        model.lastHealthActor = o.actor;
+        model.lastHealthMs = now;
+        model.lastHealthIsBaseline = false;
     }
     verdict.sweep.examination = exam;
-    for (uint32_t id : roster)
-        if (id != 0)
-            verdict.examined.push_back(world.cast.HandleOf(id));
     verdict.budget += exam;
     if (read != pass.healthReads.size())
         Differs(verdict, "the examination read health " + std::to_string(pass.healthReads.size()) +
@@ -180,9 +219,11 @@ void Examine(const PassRecord& pass, PluginModel& model, const RuleWorld& world,
 
 PassVerdict JudgePass(const PassRecord& pass, PluginModel& model, const RuleWorld& world) {
     PassVerdict verdict;
-    JudgeToggle(pass, verdict);
+    JudgeToggle(pass, world.replay, verdict);
     verdict.budget += verdict.toggleCalls;
-    verdict.behaviourOn = pass.stateAtGate == 0;
+    // A replay's gate read the settings file that the plugin's toggles never wrote: the
+    // behaviour is on where the trace shows it running.
+    verdict.behaviourOn = world.replay ? pass.calledGetPlayer : pass.stateAtGate == 0;
     if (verdict.behaviourOn != pass.calledGetPlayer)
         Differs(verdict, verdict.behaviourOn ? "the state read 0, but the behaviour did not run"
                                              : "the behaviour ran although the state read " +

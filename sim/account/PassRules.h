@@ -5,6 +5,7 @@
 
 #include "sim/account/Account.h"
 #include "sim/account/Cast.h"
+#include "sim/account/Verdicts.h"
 
 #include <cstdint>
 #include <string>
@@ -27,6 +28,11 @@ struct PluginModel {
     uint32_t rosterCursor = 1;
     bool needHealthBaseline = true;
     float lastHealthPct = 0;
+    // Not the plugin's: who set lastHealthPct and when, and whether it is still the
+    // baseline, for the account's verdicts.
+    uint32_t lastHealthActor = 0;
+    double lastHealthMs = 0;
+    bool lastHealthIsBaseline = true;
 };
 
 // What one pass met and did, as its events showed it.
@@ -46,6 +52,7 @@ struct PassRecord {
     std::vector<uint32_t> found;    // FindClosestActor's answers, in order
     uint64_t listings = 0;          // GetFormID calls
     std::vector<float> healthReads; // GetActorValuePercentage's answers, in order
+    double examinationMs = 0;       // when the examination came, after the sweep's wait
 };
 
 // What the rules need of the world: the game's answers where the pass asked too little.
@@ -54,11 +61,27 @@ struct RuleWorld {
     uint32_t playerHandle = 0;
     double realTimeStartSeconds = 0;
     const std::vector<Interval>& combat;
+    // A replay: the plugin's writes to the settings file and its debugger output are not
+    // redone, so the toggles' texts and the state the gate read cannot be judged.
+    bool replay = false;
 };
 
 enum class PassKind { BehaviourOff, OutOfCombat, WindowOpens, Sweeping, WindowClosed };
 constexpr int PassKindCount = 5;
 extern const char* const PassKindNames[PassKindCount];
+
+// What became of one listing of the pass, and what the verdict rests on.
+struct ListingOutcome {
+    uint32_t actor = 0; // the handle
+    Verdict verdict = Verdict::Overwritten;
+    float health = 0; // the first read, or for a verdict on the re-read, the re-read
+    // The fraction the re-read was compared with: whose boost or baseline set it, when,
+    // and what it was. For an overwritten listing: the actor that took its cell.
+    uint32_t other = 0;
+    double otherMs = 0;
+    float otherHealth = 0;
+    double timeMs = 0; // when the examination (or the overwriting sweep) came
+};
 
 struct PassVerdict {
     PassKind kind = PassKind::BehaviourOff;
@@ -67,9 +90,9 @@ struct PassVerdict {
     uint64_t toggleCalls = 0;
     const char* expectedToggleText = nullptr; // the key was down: what the pass should show
     bool swept = false;
-    SweepBreakdown sweep;           // when swept: the budget term by term
-    std::vector<uint32_t> examined; // the actors the examination finds in the roster
-    std::string why;                // the first way the pass differs; empty when none
+    SweepBreakdown sweep;                 // when swept: the budget term by term
+    std::vector<ListingOutcome> outcomes; // every listing of the pass, in the rules' order
+    std::string why;                      // the first way the pass differs; empty when none
 };
 
 // Judges the pass and moves the model on to the next.

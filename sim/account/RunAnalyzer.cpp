@@ -34,6 +34,15 @@ void RunAnalyzer::OnRunBegins(const RunFacts& facts) {
     account_.description = facts.description;
     account_.frameMs = facts.frameMs;
     account_.combat = facts.combat;
+    account_.replay = facts.replay;
+    if (facts.replay)
+        account_.notJudged = {
+            "the toggles' texts, and the state that switches the behaviour on and off: a replay "
+            "does not redo the plugin's writes to Zarvok.ini, so the behaviour counts as on "
+            "where the trace shows it running",
+            "the debugger output before each notification, which a replay does not redo",
+            "the memory, which in a replay is the simulator's own, holding the whole trace, "
+            "without the plugin"};
     std::sort(account_.combat.begin(), account_.combat.end(),
               [](const Interval& a, const Interval& b) { return a.startMs < b.startMs; });
 }
@@ -236,8 +245,12 @@ void RunAnalyzer::OnWait(const Event& e) {
     const uint32_t ms = e.handle;
     if (ms != 0 && pass_.record.keyDownAtStart && !pass_.toggleWaitSeen)
         pass_.toggleWaitSeen = true;
-    else
+    else {
         pass_.gatePassed = true;
+        // The wait before the examination, which comes once it is over.
+        if (ms != 0)
+            pass_.record.examinationMs = e.timeMs + ms;
+    }
     if (ms != 0 && !pass_.record.found.empty())
         map_.OnSweepWait(cast_, playerHandle_);
     if (ms == 0)
@@ -248,14 +261,16 @@ void RunAnalyzer::EndPass(const Event& wait) {
     const double frameMs = run_ ? run_->frameMs : 0;
     const double endMs = wait.timeMs + frameMs; // the pass ends once its wait is over
     const RuleWorld world{cast_, playerHandle_, run_ ? run_->realTimeStartSeconds : 0,
-                          account_.combat};
+                          account_.combat, account_.replay};
     const PassVerdict verdict = JudgePass(pass_.record, model_, world);
+    for (const ListingOutcome& o : verdict.outcomes)
+        verdicts_.OnOutcome(o);
     if (verdict.expectedToggleText != nullptr && !account_.toggles.empty() &&
         account_.toggles.back().pass == wait.pass)
         account_.toggles.back().expectedText = verdict.expectedToggleText;
     Tally(verdict, wait);
     map_.EndPass(verdict.swept, wait.pass, pass_.record.startMs, playerHandle_, pass_.listed,
-                 verdict.examined, pass_.boosted, account_.map);
+                 verdict.outcomes, pass_.boosted, cast_, account_.map);
     if (verdict.swept)
         AddInterval(account_.sweeping, pass_.record.startMs, endMs, PassGapMs);
     if (!verdict.behaviourOn)
@@ -308,8 +323,10 @@ void RunAnalyzer::Tally(const PassVerdict& v, const Event& wait) {
 Account RunAnalyzer::Finish() {
     CloseBoost();
     account_.settingsStateAtEnd = state_;
-    account_.actorsInWorld = cast_.Members().size();
+    for (const Cast::Member& m : cast_.Members())
+        account_.actorsInWorld += m.facts->role != ActorFacts::Role::Player;
     timelines_.Choose(playerHandle_, account_);
+    verdicts_.Finish(cast_, account_);
     for (PassKindStats& k : account_.kinds)
         if (k.passes == 0)
             k.callsMin = k.budgetMin = 0;

@@ -9,6 +9,7 @@
 #include "sim/account/PassRules.h"
 #include "sim/account/SweepMapRecorder.h"
 #include "sim/account/Timelines.h"
+#include "sim/account/VerdictTally.h"
 #include "sim/events/Event.h"
 
 #include <array>
@@ -56,6 +57,7 @@ class RunAnalyzer {
     BoostWatch boosts_;
     Timelines timelines_{cast_};
     SweepMapRecorder map_;
+    VerdictTally verdicts_;
     uint32_t playerHandle_ = 0;
     int32_t state_ = 0;            // the settings file's state, as last read
     int32_t hotkey_ = 0;           // the key the plugin polls, read once at its start

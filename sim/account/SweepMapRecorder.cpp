@@ -1,6 +1,7 @@
 #include "sim/account/SweepMapRecorder.h"
 
 #include <cmath>
+#include <map>
 #include <set>
 
 namespace sim {
@@ -44,8 +45,9 @@ void SweepMapRecorder::OnSweepWait(const Cast& cast, uint32_t playerHandle) {
 
 void SweepMapRecorder::EndPass(bool swept, uint64_t pass, double startMs, uint32_t playerHandle,
                                const std::vector<uint32_t>& listed,
-                               const std::vector<uint32_t>& examined,
-                               const std::vector<uint32_t>& boosted, SweepMap& m) {
+                               const std::vector<ListingOutcome>& outcomes,
+                               const std::vector<uint32_t>& boosted, const Cast& cast,
+                               SweepMap& m) {
     const int priority = !boosted.empty() ? 3 : !listed.empty() ? 2 : 1;
     if (swept && priority > priority_ && snapshotTaken_) {
         priority_ = priority;
@@ -60,11 +62,21 @@ void SweepMapRecorder::EndPass(bool swept, uint64_t pass, double startMs, uint32
         m.actorsBeyond = beyond_;
         const std::set<uint32_t> listedSet(listed.begin(), listed.end());
         const std::set<uint32_t> boostedSet(boosted.begin(), boosted.end());
-        const std::set<uint32_t> examinedSet(examined.begin(), examined.end());
+        // An actor overwritten and listed again in the pass keeps its last verdict.
+        std::map<uint32_t, const ListingOutcome*> last;
+        for (const ListingOutcome& o : outcomes)
+            last[o.actor] = &o;
         for (MapActor& a : m.actors) {
             a.listed = listedSet.count(a.handle) != 0;
-            a.examined = examinedSet.count(a.handle) != 0;
             a.boosted = boostedSet.count(a.handle) != 0;
+            auto it = last.find(a.handle);
+            if (it == last.end())
+                continue;
+            const ListingOutcome& o = *it->second;
+            a.judged = true;
+            a.examined = o.verdict != Verdict::Overwritten;
+            a.verdict = o.verdict;
+            a.why = {o.timeMs, o.health, cast.NameOf(o.other), o.other, o.otherMs, o.otherHealth};
         }
     }
     samples_.clear();

@@ -5,6 +5,7 @@
 
 #include "sim/account/Account.h"
 #include "sim/account/Cast.h"
+#include "sim/account/PassRules.h"
 
 #include <cstdint>
 #include <vector>
@@ -19,10 +20,11 @@ class SweepMapRecorder {
     // Takes a wait inside a pass that swept: it keeps the world as it stood during the
     // sweep, before time moves on.
     void OnSweepWait(const Cast& cast, uint32_t playerHandle);
-    // The pass ends; a sweep that outranks the map's becomes the map.
+    // The pass ends; a sweep that outranks the map's becomes the map, with what became
+    // of each listing (the cast names the actors a verdict refers to).
     void EndPass(bool swept, uint64_t pass, double startMs, uint32_t playerHandle,
-                 const std::vector<uint32_t>& listed, const std::vector<uint32_t>& examined,
-                 const std::vector<uint32_t>& boosted, SweepMap& map);
+                 const std::vector<uint32_t>& listed, const std::vector<ListingOutcome>& outcomes,
+                 const std::vector<uint32_t>& boosted, const Cast& cast, SweepMap& map);
     bool SnapshotTaken() const { return snapshotTaken_; }
 
   private:

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace sim {
 
@@ -15,5 +16,26 @@ std::string ShortNumber(float v);
 std::string Fixed(double v, int decimals = 1);
 // Shows milliseconds as seconds: "24.017 s".
 std::string Seconds(double ms);
+
+// Names and descriptions are cut to about this many bytes in the printed account and
+// the report, as refusals cut echoed text (sim/input/Echo.h).
+constexpr size_t NameBytes = 40, DescriptionBytes = 300;
+
+// Makes a scenario's text printable (its controls escaped), cut to about `keep` bytes
+// with the number of bytes left out, never inside a character.
+std::string CutText(std::string_view text, size_t keep = NameBytes);
+// Makes a scenario's text printable, whole.
+std::string PrintableText(std::string_view text);
+
+// The printed account's width, in columns.
+constexpr size_t AccountColumns = 100;
+// Counts the text's columns: one a character (a UTF-8 sequence).
+size_t Columns(std::string_view text);
+// Cuts the text to `columns` characters, the last of them "…", when it is longer.
+std::string Shortened(std::string_view text, size_t columns);
+// Breaks the line at spaces into lines of at most `width` columns, each ended by a line
+// end; the lines after the first are indented by `indent` spaces. A word longer than a
+// line stays whole on a line of its own.
+std::string Wrapped(std::string_view line, size_t indent, size_t width = AccountColumns);
 
 } // namespace sim

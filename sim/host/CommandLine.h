@@ -15,7 +15,6 @@ namespace sim {
 struct CommandLine : RunOptions {
     std::string pluginPath; // empty: Zarvok.asi beside zarvok-sim.exe
     std::string enginePath; // empty: engine-full\ScriptDragon.dll beside it
-    std::string replayPath;
     bool loadEngine = true, threadCheck = false, hostEvents = false, quiet = false;
     bool help = false;
     uint32_t stackSkew = 0; // bytes off 16-byte alignment at the call of main

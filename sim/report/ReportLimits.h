@@ -12,6 +12,9 @@ namespace sim {
 constexpr size_t RowsMost = 1000;
 constexpr size_t PageMost = 2000;
 constexpr size_t PanelMost = 300;
+// A panel puts a titled point on each skill's line at the start and after each of up to
+// this many boosts; past them, each boost's marker still names every skill's value.
+constexpr size_t SkillPointsMost = 60;
 inline size_t Stride(size_t count, size_t most) {
     return count <= most ? 1 : (count + most - 1) / most;
 }

@@ -4,12 +4,14 @@
 
 #include "sim/account/PluginTexts.h"
 #include "sim/account/TextFormat.h"
+#include "sim/account/VerdictText.h"
 #include "sim/report/ReportLimits.h"
 #include "sim/report/ReportStyle.h"
 #include "sim/report/SweepMapSvg.h"
 #include "sim/report/TimelineSvg.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 namespace sim {
@@ -24,18 +26,26 @@ void Card(std::ostream& out, const std::string& value, const std::string& label,
 
 // Writes the document head with the style sheet, and the page's title and facts.
 void WriteHead(const Account& a, std::ostream& out) {
-    const std::string title = a.scenarioName.empty() ? a.scenarioPath : a.scenarioName;
+    const std::string title = ShownText(a.scenarioName.empty() ? a.scenarioPath : a.scenarioName);
     out << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
         << "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-        << "<title>Zarvok run: " << EscapeHtml(title) << "</title>\n<style>" << PageCss
+        << "<title>Zarvok run: " << title << "</title>\n<style>" << PageCss
         << "</style>\n</head>\n<body>\n<main>\n";
-    out << "<header><div class=\"eyebrow\">Zarvok simulator report</div><h1>" << EscapeHtml(title)
-        << "</h1>";
+    out << "<header><div class=\"eyebrow\">Zarvok simulator report</div><h1>" << title << "</h1>";
     if (!a.description.empty())
-        out << "<p class=\"lead\">" << EscapeHtml(a.description) << "</p>";
+        out << "<p class=\"lead\">" << ShownText(a.description, DescriptionBytes) << "</p>";
     out << "<div class=\"meta\">" << EscapeHtml(a.scenarioPath) << " &#183; " << Seconds(a.endMs)
         << " simulated &#183; " << Thousands(a.passes) << " passes at " << Fixed(a.frameMs, 3)
-        << " ms a frame &#183; " << Thousands(a.actorsInWorld) << " actors</div></header>\n";
+        << " ms a frame &#183; " << Thousands(a.actorsInWorld) << " actor"
+        << (a.actorsInWorld == 1 ? "" : "s") << " beside the player</div>";
+    if (a.replay) {
+        out << "<div class=\"replay\"><b>A replay</b> of a trace's engine calls, without the "
+               "plugin. Not judged:<ul>";
+        for (const std::string& n : a.notJudged)
+            out << "<li>" << EscapeHtml(n) << "</li>";
+        out << "</ul></div>";
+    }
+    out << "</header>\n";
 }
 
 // Writes the summary: one card a figure, green or red where it judges.
@@ -84,10 +94,46 @@ void WriteTimelineSection(const Account& a, std::ostream& out) {
            "and eleven skills over the run, with the combat, the 45-second sweep window and the "
            "notifications.";
     if (a.actorsNotShown > 0)
-        out << " " << a.actorsNotShown << " more listed actors are not drawn.";
+        out << " " << Thousands(a.actorsNotShown) << " more listed actors are not drawn.";
     out << "</p>";
     WriteTimelineLegend(out);
     WriteTimeline(a, out);
+    out << "</section>\n";
+}
+
+// One row an actor the sweep listed: what became of its listings, verdict by verdict.
+void WriteVerdictsSection(const Account& a, std::ostream& out) {
+    out << "<section id=\"verdicts\"><h2>Why each actor was or was not boosted</h2><p "
+           "class=\"sub\">An actor is boosted when its first health read lies between 0.05 and "
+           "0.35 and its re-read differs from the last fraction. That fraction is one for all "
+           "actors: the fraction of the latest boost, and before any boost the baseline that "
+           "the first actor ever in the band took.</p>";
+    if (a.listedActors.empty()) {
+        out << "<p>The sweep listed no one.</p></section>\n";
+        return;
+    }
+    out << "<div class=\"scroll\"><table class=\"data\"><tr><th>actor</th><th "
+           "class=\"num\">form id</th><th class=\"num\">listings</th><th>what became of "
+           "them</th></tr>";
+    for (size_t row = 0; row < a.listedActors.size() && row < RowsMost; ++row) {
+        const ActorVerdicts& v = a.listedActors[row];
+        char id[16];
+        std::snprintf(id, sizeof id, "0x%X", v.formId);
+        out << "<tr class=\"verdicts\"><td class=\"nw\">" << ShownText(v.name)
+            << "</td><td class=\"num\">" << id << "</td><td class=\"num\">"
+            << Thousands(v.Listings()) << "</td><td><div class=\"chips\">";
+        for (int k = 0; k < VerdictCount; ++k)
+            if (v.counts[static_cast<size_t>(k)] != 0)
+                out << "<span class=\"chip verdict " << VerdictTable[k].key << "\">"
+                    << EscapeHtml(VerdictItem(v, static_cast<Verdict>(k))) << "</span>";
+        out << "</div></td></tr>";
+    }
+    out << "</table></div>";
+    const uint64_t later =
+        a.listedActorsLeftOut + a.listedActors.size() - std::min(a.listedActors.size(), RowsMost);
+    if (later > 0)
+        out << "<p class=\"sub\">" << Thousands(later)
+            << " more actors are counted in account.json, not listed here.</p>";
     out << "</section>\n";
 }
 
@@ -106,7 +152,7 @@ void WriteBoostsSection(const Account& a, std::ostream& out) {
         for (size_t row = 0; row < a.boosts.size() && row < RowsMost; ++row) {
             const BoostRecord& b = a.boosts[row];
             out << "<tr><td class=\"num\">" << Seconds(b.timeMs) << "</td><td class=\"num\">"
-                << b.pass << "</td><td class=\"nw\">" << EscapeHtml(b.actor)
+                << Thousands(b.pass) << "</td><td class=\"nw\">" << ShownText(b.actor)
                 << "</td><td class=\"num\">" << Fixed(b.health, 3)
                 << "</td><td><div class=\"chips\">";
             for (const SkillChange& s : b.skills)
@@ -122,7 +168,8 @@ void WriteBoostsSection(const Account& a, std::ostream& out) {
         const uint64_t later =
             a.boostsDropped + a.boosts.size() - std::min(a.boosts.size(), RowsMost);
         if (later > 0)
-            out << "<p class=\"sub\">" << later << " later boosts are counted but not listed.</p>";
+            out << "<p class=\"sub\">" << Thousands(later)
+                << " later boosts are counted but not listed.</p>";
     }
     out << "</section>\n";
 }
@@ -137,20 +184,21 @@ void WriteNotificationsSection(const Account& a, std::ostream& out) {
                "<th>text</th><th>about</th></tr>";
         size_t toggle = 0, row = 0;
         for (const NotificationRecord& n : a.notifications) {
-            std::string about = n.actor.empty() ? "" : "after boosting " + EscapeHtml(n.actor);
+            std::string about = n.actor.empty() ? "" : "after boosting " + ShownText(n.actor);
             if (n.text != WarningText && toggle < a.toggles.size()) {
                 const ToggleRecord& t = a.toggles[toggle++];
-                about = "toggle: state now " + std::to_string(t.stateAfter) + ", behaviour " +
-                        (t.stateAfter == 0 ? "on" : "off");
+                about = a.replay ? "toggle (not judged in a replay)"
+                                 : "toggle: state now " + std::to_string(t.stateAfter) +
+                                       ", behaviour " + (t.stateAfter == 0 ? "on" : "off");
             }
             if (++row <= RowsMost)
                 out << "<tr><td class=\"num\">" << Seconds(n.timeMs) << "</td><td class=\"num\">"
-                    << n.pass << "</td><td>" << EscapeHtml(n.text) << "</td><td>" << about
+                    << Thousands(n.pass) << "</td><td>" << ShownText(n.text) << "</td><td>" << about
                     << "</td></tr>";
         }
         out << "</table></div>";
         if (row > RowsMost)
-            out << "<p class=\"sub\">" << row - RowsMost
+            out << "<p class=\"sub\">" << Thousands(row - RowsMost)
                 << " later notifications are in account.json, not listed here.</p>";
     }
     if (!a.edits.empty()) {
@@ -159,7 +207,8 @@ void WriteNotificationsSection(const Account& a, std::ostream& out) {
                "<th>edit</th><th class=\"num\">state after</th></tr>";
         for (const NoteRecord& e : a.edits)
             out << "<tr><td class=\"num\">" << Seconds(e.timeMs) << "</td><td>"
-                << EscapeHtml(e.text) << "</td><td class=\"num\">" << e.value << "</td></tr>";
+                << ShownText(e.text, DescriptionBytes) << "</td><td class=\"num\">" << e.value
+                << "</td></tr>";
         out << "</table>";
     }
     out << "</section>\n";
@@ -195,22 +244,23 @@ void WriteBudgetSection(const Account& a, std::ostream& out) {
     out << "</table>";
     for (const SweepBreakdown& s : a.sweeps)
         out << "<p class=\"sub\" style=\"margin-top:10px\">"
-            << (&s == &a.sweeps.front() ? "First sweep" : "Costliest sweep") << ", pass " << s.pass
-            << " at " << Seconds(s.timeMs) << ": " << s.own << " own"
-            << (s.toggle ? " + 1 toggle" : "") << " + 4 &#215; " << s.samples
-            << " samples + 49 &#215; " << s.notPlayer << " not finding the player + " << s.listings
-            << " listings + " << s.examination << " examination = <b>" << Thousands(s.budget)
-            << "</b>; the plugin made " << Thousands(s.calls) << ".</p>";
+            << (&s == &a.sweeps.front() ? "First sweep" : "Costliest sweep") << ", pass "
+            << Thousands(s.pass) << " at " << Seconds(s.timeMs) << ": " << Thousands(s.own)
+            << " own" << (s.toggle ? " + 1 toggle" : "") << " + 4 &#215; " << Thousands(s.samples)
+            << " samples + 49 &#215; " << Thousands(s.notPlayer) << " not finding the player + "
+            << Thousands(s.listings) << " listings + " << Thousands(s.examination)
+            << " examination = <b>" << Thousands(s.budget) << "</b>; the plugin made "
+            << Thousands(s.calls) << ".</p>";
     if (!a.mismatches.empty()) {
         out << "<table class=\"data\" style=\"margin-top:10px\"><tr><th class=\"num\">pass</th><th "
                "class=\"num\">time</th>"
                "<th>kind</th><th class=\"num\">calls</th><th class=\"num\">budget</th><th>what "
                "differs</th></tr>";
         for (const PassMismatch& m : a.mismatches)
-            out << "<tr><td class=\"num\">" << m.pass << "</td><td class=\"num\">"
+            out << "<tr><td class=\"num\">" << Thousands(m.pass) << "</td><td class=\"num\">"
                 << Seconds(m.timeMs) << "</td><td>" << m.kind << "</td><td class=\"num\">"
-                << m.calls << "</td><td class=\"num\">" << m.budget << "</td><td>"
-                << EscapeHtml(m.why) << "</td></tr>";
+                << Thousands(m.calls) << "</td><td class=\"num\">" << Thousands(m.budget)
+                << "</td><td>" << EscapeHtml(m.why) << "</td></tr>";
         out << "</table>";
     }
     out << "</section>\n";
@@ -220,9 +270,9 @@ void WriteErrorsSection(const Account& a, std::ostream& out) {
     if (a.errorCount > 0 || a.strayIniWritten) {
         out << "<section id=\"errors\"><h2>Engine errors</h2><ul>";
         for (const std::string& e : a.errors)
-            out << "<li>" << EscapeHtml(e) << "</li>";
+            out << "<li>" << ShownText(e, DescriptionBytes) << "</li>";
         if (a.errorCount > a.errors.size())
-            out << "<li>and " << a.errorCount - a.errors.size() << " more</li>";
+            out << "<li>and " << Thousands(a.errorCount - a.errors.size()) << " more</li>";
         if (a.strayIniWritten)
             out << "<li>A Zarvok.ini was written in the game's current directory, where the plugin "
                    "never reads it.</li>";
@@ -237,6 +287,7 @@ void WriteReportHtml(const Account& a, std::ostream& out) {
     WriteCards(a, out);
     WriteMapSection(a, out);
     WriteTimelineSection(a, out);
+    WriteVerdictsSection(a, out);
     WriteBoostsSection(a, out);
     WriteNotificationsSection(a, out);
     WriteBudgetSection(a, out);

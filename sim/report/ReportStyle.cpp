@@ -40,11 +40,14 @@ table.data td.num, table.data th.num { text-align: right; font-variant-numeric: 
 .chips { display: flex; flex-wrap: wrap; gap: 4px 10px; }
 .chip { white-space: nowrap; font-variant-numeric: tabular-nums; }
 .chip b { font-weight: 600; }
+.chip.verdict { background: var(--soft); border: 1px solid var(--line); border-radius: 6px; padding: 0 6px; }
 .pill { display: inline-block; padding: 1px 8px; border-radius: 999px; font-size: 12px; font-weight: 600; }
 .pill.ok { background: #dafbe1; color: var(--ok); } .pill.bad { background: #ffebe9; color: var(--bad); }
 .scroll { max-height: 460px; overflow: auto; }
 svg text { font-family: system-ui, -apple-system, "Segoe UI", Roboto, Arial, sans-serif; }
 footer { color: var(--muted); font-size: 12px; text-align: center; }
+.replay { margin-top: 10px; padding: 8px 12px; border-radius: 8px; background: #fff8c5; font-size: 13px; }
+.replay ul { margin: 4px 0 0; padding-left: 20px; }
 )CSS";
 
 std::string EscapeHtml(const std::string& text) {
@@ -68,6 +71,14 @@ std::string EscapeHtml(const std::string& text) {
         }
     }
     return out;
+}
+
+} // namespace sim
+
+namespace sim {
+
+std::string ShownText(const std::string& text, size_t keep) {
+    return EscapeHtml(CutText(text, keep));
 }
 
 } // namespace sim

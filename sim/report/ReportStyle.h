@@ -1,6 +1,7 @@
 // The report's look: its colours, its style sheet, and text made safe for HTML.
 #pragma once
 
+#include "sim/account/TextFormat.h"
 #include "sim/events/Values.h"
 
 #include <string>
@@ -16,5 +17,7 @@ constexpr const char* OtherColour = "#adb5bd";
 extern const char* const PageCss;
 
 std::string EscapeHtml(const std::string& text);
+// A name or a scenario's text made printable, cut and made safe for HTML.
+std::string ShownText(const std::string& text, size_t keep = NameBytes);
 
 } // namespace sim

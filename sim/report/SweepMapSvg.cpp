@@ -3,6 +3,8 @@
 #include "sim/report/SweepMapSvg.h"
 
 #include "sim/account/TextFormat.h"
+#include "sim/account/VerdictText.h"
+#include "sim/report/MapLabels.h"
 #include "sim/report/ReportLimits.h"
 #include "sim/report/ReportStyle.h"
 
@@ -84,7 +86,7 @@ void WritePaths(const MapView& v, const std::vector<WalkedPath>& paths, std::ost
             if (Drawn(k, path.points.size(), PageMost))
                 out << Fixed(v.X(path.points[k].position.x)) << ','
                     << Fixed(v.Y(path.points[k].position.y)) << ' ';
-        out << "\"><title>path of " << EscapeHtml(path.name) << "</title></polyline>";
+        out << "\"><title>path of " << ShownText(path.name) << "</title></polyline>";
     }
     out << "</g>\n";
 }
@@ -105,16 +107,34 @@ void WriteFinds(const MapView& v, std::ostream& out) {
     out << "</g>\n";
 }
 
+std::string KindOf(const MapActor& actor) {
+    return actor.player    ? "player"
+           : actor.boosted ? "boosted"
+           : actor.listed  ? (actor.examined ? "listed" : "overwritten")
+                           : "other";
+}
+
+// Whether the actor's name is written beside it: the player's always; on a crowded map
+// only the boosted and, up to 150 actors, the listed.
+bool Labelled(const MapView& v, const MapActor& actor) {
+    const bool crowded = v.m.actors.size() > 60;
+    return actor.player || (!crowded && !actor.name.empty()) || (actor.boosted && crowded) ||
+           (actor.listed && v.m.actors.size() <= 150);
+}
+
 void WriteActor(const MapView& v, const MapActor& actor, std::ostream& out) {
     const bool crowded = v.m.actors.size() > 60;
     const char* colour = v.ColourOf(actor.handle);
-    const std::string kind = actor.player    ? "player"
-                             : actor.boosted ? "boosted"
-                             : actor.listed  ? (actor.examined ? "listed" : "overwritten")
-                                             : "other";
+    const std::string kind = KindOf(actor);
     const double x = v.X(actor.x), y = v.Y(actor.y);
-    out << "<g class=\"actor " << kind << "\"><title>" << EscapeHtml(actor.name) << " (" << kind
-        << ") at " << Fixed(actor.x, 0) << ", " << Fixed(actor.y, 0) << "</title>";
+    out << "<g class=\"actor " << kind << "\"><title>" << ShownText(actor.name) << " (" << kind
+        << ") at " << Fixed(actor.x, 0) << ", " << Fixed(actor.y, 0);
+    if (actor.judged) {
+        const std::string detail = VerdictDetail(actor.verdict, actor.why, actor.handle);
+        out << ": " << WordsOf(actor.verdict).words
+            << (detail.empty() ? "" : " " + EscapeHtml(detail));
+    }
+    out << "</title>";
     if (actor.player)
         out << "<path d=\"M" << Fixed(x) << ' ' << Fixed(y - 9) << " L" << Fixed(x + 8) << ' '
             << Fixed(y + 6) << " L" << Fixed(x - 8) << ' ' << Fixed(y + 6) << " Z\" fill=\""
@@ -127,13 +147,38 @@ void WriteActor(const MapView& v, const MapActor& actor, std::ostream& out) {
             << (kind == "other" ? (crowded ? 2.2 : 4.5) : 6.5) << "\" fill=\"" << colour
             << "\" stroke=\"#fff\" stroke-width=\"" << (kind == "other" && crowded ? 0.4 : 1.5)
             << "\"/>";
-    const bool label = actor.player || (!crowded && !actor.name.empty()) ||
-                       (actor.boosted && crowded) || (actor.listed && v.m.actors.size() <= 150);
-    if (label)
-        out << "<text x=\"" << Fixed(x + 9) << "\" y=\"" << Fixed(y + 4)
-            << "\" font-size=\"12\" fill=\"" << (kind == "other" ? "#868e96" : "#212529")
-            << "\" paint-order=\"stroke\" stroke=\"#fff\" stroke-width=\"3\">"
-            << EscapeHtml(actor.name) << "</text>";
+    out << "</g>\n";
+}
+
+// Writes the names beside the markers, placed so that none hides another: the player's
+// first, then the boosted, the listed and the others.
+void WriteLabels(const MapView& v, const std::vector<const MapActor*>& drawn, std::ostream& out) {
+    std::vector<const MapActor*> labelled;
+    for (int layer = 3; layer >= 0; --layer)
+        for (const MapActor* actor : drawn) {
+            const int l = actor->player ? 3 : actor->boosted ? 2 : actor->listed ? 1 : 0;
+            if (l == layer && Labelled(v, *actor))
+                labelled.push_back(actor);
+        }
+    std::vector<LabelWish> wishes;
+    for (const MapActor* actor : labelled)
+        wishes.push_back({v.X(actor->x), v.Y(actor->y), CutText(actor->name)});
+    const std::vector<LabelPlace> places = PlaceLabels(wishes, v.size);
+    out << "<g class=\"labels\" font-size=\"12\" paint-order=\"stroke\" stroke=\"#fff\" "
+           "stroke-width=\"3\">";
+    for (size_t i = 0; i < labelled.size(); ++i) {
+        const LabelPlace& p = places[i];
+        if (!p.placed)
+            continue;
+        if (p.leader)
+            out << "<line x1=\"" << Fixed(wishes[i].x) << "\" y1=\"" << Fixed(wishes[i].y)
+                << "\" x2=\"" << Fixed(p.x) << "\" y2=\"" << Fixed(p.y - 4)
+                << "\" stroke=\"#868e96\" stroke-width=\"0.8\"/>";
+        out << "<text class=\"label\" x=\"" << Fixed(p.x) << "\" y=\"" << Fixed(p.y)
+            << "\" text-anchor=\"" << p.anchor << "\" fill=\""
+            << (KindOf(*labelled[i]) == "other" ? "#868e96" : "#212529") << "\">"
+            << EscapeHtml(wishes[i].text) << "</text>";
+    }
     out << "</g>\n";
 }
 
@@ -148,22 +193,22 @@ void WriteSamples(const MapView& v, std::ostream& out) {
             << "\" r=\"" << (self ? 2.0 : 2.8) << "\" fill=\""
             << (self ? "#868e96" : v.ColourOf(s.found)) << "\"><title>sample " << k << " at "
             << 2 * k << "&#176;: "
-            << EscapeHtml(s.found == 0                ? "nobody"
-                          : found != v.byHandle.end() ? found->second->name
-                                                      : "an actor off the map")
+            << ShownText(s.found == 0                ? "nobody"
+                         : found != v.byHandle.end() ? found->second->name
+                                                     : "an actor off the map")
             << "</title></circle>";
         ++k;
     }
     out << "</g>\n";
 }
 
-// Lists up to twelve names: "a, b and 3 more".
+// Lists up to twelve names, already made safe for HTML: "a, b and 3 more".
 std::string NameList(const std::vector<std::string>& names) {
     if (names.empty())
         return "none";
     std::string s;
     for (size_t i = 0; i < names.size() && i < 12; ++i)
-        s += (i ? ", " : "") + EscapeHtml(names[i]);
+        s += (i ? ", " : "") + names[i];
     if (names.size() > 12)
         s += " and " + std::to_string(names.size() - 12) + " more";
     return s;
@@ -203,13 +248,17 @@ void WriteSweepMap(const Account& a, std::ostream& out) {
     // Others go first, then the listed, the boosted and the player on top; of a crowd
     // too large to draw, only the first others are drawn.
     size_t others = 0;
+    std::vector<const MapActor*> drawn;
     for (int layer = 0; layer < 4; ++layer)
         for (const MapActor& actor : a.map.actors) {
             const int l = actor.player ? 3 : actor.boosted ? 2 : actor.listed ? 1 : 0;
-            if (l == layer && (l > 0 || ++others <= PageMost))
+            if (l == layer && (l > 0 || ++others <= PageMost)) {
                 WriteActor(v, actor, out);
+                drawn.push_back(&actor);
+            }
         }
     WriteSamples(v, out);
+    WriteLabels(v, drawn, out);
     out << "</svg>\n";
 }
 
@@ -228,30 +277,32 @@ void WriteSweepMapSide(const Account& a, std::ostream& out) {
             found.insert(s.found);
         }
     }
-    std::vector<std::string> listed, boosted, overwritten;
-    size_t others = 0;
+    // Each verdict of the pass, with the actors it fell on and what it rests on.
+    std::map<int, std::vector<std::string>> byVerdict;
+    size_t others = 0, beside = 0;
     for (const MapActor& actor : m.actors) {
         others += !actor.player && !actor.boosted && !actor.listed;
-        if (actor.boosted)
-            boosted.push_back(actor.name);
-        else if (actor.listed && actor.examined)
-            listed.push_back(actor.name);
-        else if (actor.listed)
-            overwritten.push_back(actor.name);
+        beside += !actor.player;
+        if (!actor.judged)
+            continue;
+        const std::string detail = VerdictDetail(actor.verdict, actor.why, actor.handle);
+        byVerdict[static_cast<int>(actor.verdict)].push_back(
+            ShownText(actor.name) + (detail.empty() ? "" : " " + EscapeHtml(detail)));
     }
     out << "<table class=\"facts\">"
-        << "<tr><td>pass</td><td>" << m.pass << " at " << Seconds(m.timeMs) << "</td></tr>"
+        << "<tr><td>pass</td><td>" << Thousands(m.pass) << " at " << Seconds(m.timeMs)
+        << "</td></tr>"
         << "<tr><td>player at</td><td>" << Fixed(m.playerX, 0) << ", " << Fixed(m.playerY, 0)
         << "</td></tr>"
-        << "<tr><td>sample points</td><td>" << m.samples.size() << ": " << self
-        << " found the player, " << other << " found " << found.size() << " other actor"
-        << (found.size() == 1 ? "" : "s") << "</td></tr>"
-        << "<tr><td>boosted</td><td>" << NameList(boosted) << "</td></tr>"
-        << "<tr><td>examined, not boosted</td><td>" << NameList(listed) << "</td></tr>"
-        << (overwritten.empty() ? std::string()
-                                : "<tr><td>overwritten before the examination</td><td>" +
-                                      NameList(overwritten) + "</td></tr>")
-        << "<tr><td>actors on the map</td><td>" << m.actors.size() << " ("
+        << "<tr><td>sample points</td><td>" << m.samples.size() << ": " << Thousands(self)
+        << " found the player, " << Thousands(other) << " found " << Thousands(found.size())
+        << " other actor" << (found.size() == 1 ? "" : "s") << "</td></tr>";
+    if (byVerdict.empty())
+        out << "<tr><td>listed</td><td>none</td></tr>";
+    for (const auto& [verdict, names] : byVerdict)
+        out << "<tr class=\"verdict " << VerdictTable[verdict].key << "\"><td>"
+            << VerdictTable[verdict].words << "</td><td>" << NameList(names) << "</td></tr>";
+    out << "<tr><td>actors on the map</td><td>" << Thousands(beside) << " beside the player ("
         << Thousands(m.actorsBeyond) << " more beyond it)"
         << (others > PageMost ? "; of the " + Thousands(others) + " not listed, the first " +
                                     Thousands(PageMost) + " are drawn"

@@ -89,7 +89,13 @@ bool Run::StartScenario() {
         w.RecordNote(NoteTopic::Edit, what, ReadSettingsInt(folder_.iniPath, "state"));
         NoteSettingsState();
     };
-    const WorldFacts facts = BuildWorld(s, world, worldOptions);
+    WorldFacts facts = BuildWorld(s, world, worldOptions);
+    if (!options_.replayPath.empty()) {
+        // The account judges a replay as one.
+        auto run = std::make_shared<RunFacts>(*facts.run);
+        run->replay = true;
+        facts.run = std::move(run);
+    }
     if (options_.report)
         analyzer_ = std::make_unique<RunAnalyzer>();
     if (options_.trace && !trace_.Open(folder_.runDir + "\\trace.jsonl"))

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -46,6 +47,9 @@ const Bundled Scenarios[] = {
          const json& last = a["boosts"].back();
          for (const json& s : last["skills"])
              EXPECT_EQ(s["after"].get<float>(), 160.0f) << s["name"];
+         // The one pass each where the roster's cursor wrapped between them.
+         for (const json& actor : a["actors"])
+             EXPECT_EQ(actor["verdicts"]["same_as_last_boost"], 1) << actor["name"];
      }},
     {"no-settings",
      [](const json& a) {
@@ -58,14 +62,23 @@ const Bundled Scenarios[] = {
      }},
     {"crowd",
      [](const json& a) {
-         // More listings in a sweep than the roster's 49 cells.
+         // More listings in a sweep than the roster's 49 cells: the market guard's listing
+         // is overwritten every time, and only the captain is boosted.
          bool overflowed = false;
          for (const json& s : a["budget"]["sweeps"])
              overflowed = overflowed || s["listings"].get<int>() > 49;
          EXPECT_TRUE(overflowed);
-         EXPECT_GE(a["boosts"].size(), 1u);
+         EXPECT_EQ(BoostsOf(a, "Guard Captain"), 1u);
+         EXPECT_EQ(a["boosts"].size(), 1u);
+         for (const json& actor : a["actors"])
+             if (actor["name"] == "Market Guard") {
+                 EXPECT_GT(actor["listings"].get<int>(), 0);
+                 EXPECT_EQ(actor["verdicts"]["overwritten"], actor["listings"]);
+             }
      }},
 };
+
+const char* const AllBundled[] = {"default", "long-fight", "climbing", "no-settings", "crowd"};
 
 TEST(BundledScenarios, EachPlaysCleanlyAndShowsWhatItSays) {
     for (const Bundled& s : Scenarios) {
@@ -84,6 +97,47 @@ TEST(BundledScenarios, EachPlaysCleanlyAndShowsWhatItSays) {
         EXPECT_TRUE(FileExists(dir + "\\report.html"));
         RemoveTree(dir);
     }
+}
+
+// A replay of each bundled scenario's trace: judged as a replay, it finds no pass that
+// differs and names once what it cannot judge; the verdicts come from the game's answers,
+// which a replay gives again, so they are the run's. Both accounts fit 100 columns.
+TEST(BundledScenarios, EachReplaysAsAReplayAndEachAccountFitsTheScreen) {
+    const std::string dir = MakeTempDir("sim-replays");
+    std::vector<std::vector<std::string>> record, replay;
+    for (const char* name : AllBundled) {
+        const std::string out = dir + "\\" + name;
+        record.push_back({Scenario(name), "--out", out + "\\recorded"});
+        replay.push_back({Scenario(name), "--out", out + "\\replayed", "--replay",
+                          out + "\\recorded\\trace.jsonl"});
+    }
+    const std::vector<ProcessResult> recorded = RunSimEach(record);
+    const std::vector<ProcessResult> replayed = RunSimEach(replay);
+    for (size_t i = 0; i < std::size(AllBundled); ++i) {
+        SCOPED_TRACE(AllBundled[i]);
+        const std::string out = dir + "\\" + AllBundled[i];
+        ASSERT_EQ(recorded[i].exitCode, 0u) << recorded[i].err;
+        ASSERT_EQ(replayed[i].exitCode, 0u) << replayed[i].out << replayed[i].err;
+        for (const ProcessResult* r : {&recorded[i], &replayed[i]})
+            for (const std::string& line : TooWide(r->out, 100))
+                ADD_FAILURE() << "wider than 100 columns: " << line;
+        const json played = ReadJson(out + "\\recorded\\account.json");
+        const json again = ReadJson(out + "\\replayed\\account.json");
+        EXPECT_FALSE(played["replay"].get<bool>());
+        EXPECT_TRUE(again["replay"].get<bool>());
+        EXPECT_EQ(again["budget"]["passes_different"], 0) << again["budget"]["differences"].dump(1);
+        EXPECT_EQ(again["skills_against_rule"], 0);
+        EXPECT_FALSE(again["not_judged"].empty());
+        EXPECT_TRUE(again["memory"].is_null()) << "a replay's memory is not the plugin's";
+        EXPECT_EQ(again["actors"], played["actors"]);
+        EXPECT_EQ(again["boosts"].size(), played["boosts"].size());
+        const std::string& text = replayed[i].out;
+        EXPECT_NE(text.find("Not judged:"), std::string::npos) << text;
+        EXPECT_EQ(text.find("Not judged:"), text.rfind("Not judged:")) << "named once";
+        EXPECT_FALSE(Contains(text, "MiB")) << text;
+        EXPECT_FALSE(Contains(text, "(expected")) << text;
+    }
+    RemoveTree(dir);
 }
 
 } // namespace

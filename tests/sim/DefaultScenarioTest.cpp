@@ -380,6 +380,7 @@ TEST_F(DefaultScenario, ReportHoldsTheMapAndTheTimelineAndNothingFromTheNetwork)
     EXPECT_TRUE(Contains(html, "class=\"actor boosted\""));
     EXPECT_TRUE(Contains(html, "class=\"actor listed\""));
     EXPECT_TRUE(Contains(html, "class=\"actor player\""));
+    EXPECT_TRUE(Contains(html, "4 actors beside the player")) << "the player is not one of them";
     EXPECT_FALSE(Contains(html, "<script"));
     EXPECT_FALSE(Contains(html, "@import"));
     EXPECT_FALSE(Contains(html, "url("));

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -18,21 +19,25 @@ using sim::PluginModel;
 
 constexpr uint32_t Player = 0x0A000000, Wolf = 0x0A000010;
 
+// An actor enters the cast, as the run's ActorEnters event tells it.
+void Enter(sim::Cast& cast, uint32_t handle, uint32_t formId, const std::string& name,
+           float health) {
+    auto facts = std::make_shared<sim::ActorFacts>();
+    facts->handle = handle;
+    facts->formId = formId;
+    facts->name = name;
+    facts->health = health;
+    sim::Event e;
+    e.kind = sim::EventKind::ActorEnters;
+    e.actor = facts;
+    cast.OnEvent(e);
+}
+
 // The world the rules ask: the player, and a wolf at health 0.2.
 sim::Cast MakeCast() {
     sim::Cast cast;
-    for (auto [handle, formId, name, health] : {std::make_tuple(Player, 0x14u, "Player", 1.0f),
-                                                std::make_tuple(Wolf, 0x99u, "Wolf", 0.2f)}) {
-        auto facts = std::make_shared<sim::ActorFacts>();
-        facts->handle = handle;
-        facts->formId = formId;
-        facts->name = name;
-        facts->health = health;
-        sim::Event e;
-        e.kind = sim::EventKind::ActorEnters;
-        e.actor = facts;
-        cast.OnEvent(e);
-    }
+    Enter(cast, Player, 0x14, "Player", 1.0f);
+    Enter(cast, Wolf, 0x99, "Wolf", 0.2f);
     return cast;
 }
 
@@ -232,6 +237,171 @@ TEST(PassRules, TheModelCarriesTheWindowAndTheRosterFromPassToPass) {
     sim::JudgePass(quiet, model, world);
     EXPECT_TRUE(model.needCombatStart) << "out of combat re-arms the window";
     EXPECT_TRUE(model.sweepEnabled);
+}
+
+// What became of the wolf's one listing, case by case: the verdict and the fraction it
+// rests on, from the health the pass read and the fraction the model carries.
+struct VerdictCase {
+    const char* name;
+    std::vector<float> reads;
+    bool needBaseline;
+    float last;
+    bool lastIsBaseline;
+    sim::Verdict verdict;
+    uint64_t boosts;
+};
+
+const VerdictCase VerdictCases[] = {
+    {"outside the band", {0.5f}, true, 0, true, sim::Verdict::OutsideBand, 0},
+    {"not a number fails the band", {NAN}, true, 0, true, sim::Verdict::NotANumber, 0},
+    {"the first in the band takes the baseline",
+     {0.2f, 0.2f, 0.2f},
+     true,
+     0,
+     true,
+     sim::Verdict::Baseline,
+     0},
+    {"the baseline, then a re-read unlike it",
+     {0.2f, 0.2f, 0.19f},
+     true,
+     0,
+     true,
+     sim::Verdict::Boosted,
+     1},
+    {"the same fraction as the baseline",
+     {0.2f, 0.2f},
+     false,
+     0.2f,
+     true,
+     sim::Verdict::SameAsBaseline,
+     0},
+    {"the same fraction as the last boost",
+     {0.2f, 0.2f},
+     false,
+     0.2f,
+     false,
+     sim::Verdict::SameAsLastBoost,
+     0},
+    {"a fraction unlike the last boost's",
+     {0.2f, 0.2f},
+     false,
+     0.3f,
+     false,
+     sim::Verdict::Boosted,
+     1},
+    {"the re-read left the band, but differs",
+     {0.2f, 0.5f},
+     false,
+     0.3f,
+     false,
+     sim::Verdict::BoostedRereadOutsideBand,
+     1},
+    {"a re-read that is not a number differs from every fraction",
+     {0.2f, NAN},
+     false,
+     0.2f,
+     false,
+     sim::Verdict::BoostedRereadOutsideBand,
+     1},
+};
+
+TEST(PassRules, EachListingGetsTheVerdictOfTheBoostRule) {
+    const sim::Cast cast = MakeCast();
+    const std::vector<sim::Interval> combat;
+    const sim::RuleWorld world{cast, Player, 0, combat};
+    for (const VerdictCase& c : VerdictCases) {
+        SCOPED_TRACE(c.name);
+        PassRecord pass;
+        PluginModel model;
+        On(pass, true);
+        InWindow(pass, model);
+        Sweep(pass, 1);
+        pass.healthReads = c.reads;
+        pass.examinationMs = 12500;
+        model.needHealthBaseline = c.needBaseline;
+        model.lastHealthPct = c.last;
+        model.lastHealthIsBaseline = c.lastIsBaseline;
+        model.lastHealthActor = Player; // a stand-in for the actor that set it
+        model.lastHealthMs = 11000;
+        const sim::PassVerdict v = sim::JudgePass(pass, model, world);
+        ASSERT_EQ(v.outcomes.size(), 1u);
+        const sim::ListingOutcome& o = v.outcomes[0];
+        EXPECT_EQ(o.actor, Wolf);
+        EXPECT_EQ(o.verdict, c.verdict) << sim::WordsOf(o.verdict).key;
+        EXPECT_EQ(o.timeMs, 12500);
+        EXPECT_EQ(v.sweep.boosts, c.boosts);
+        const float rested = c.reads.back();
+        EXPECT_TRUE(o.health == rested || (std::isnan(o.health) && std::isnan(rested)));
+        if (c.verdict == sim::Verdict::SameAsBaseline ||
+            c.verdict == sim::Verdict::SameAsLastBoost) {
+            EXPECT_EQ(o.other, Player) << "whose fraction it was";
+            EXPECT_EQ(o.otherMs, 11000);
+            EXPECT_EQ(o.otherHealth, c.last);
+        }
+        if (c.verdict == sim::Verdict::Baseline) {
+            EXPECT_EQ(o.other, Wolf) << "the wolf took the baseline itself";
+            EXPECT_EQ(model.lastHealthActor, Wolf);
+            EXPECT_TRUE(model.lastHealthIsBaseline);
+        }
+        if (c.boosts > 0) {
+            EXPECT_EQ(model.lastHealthActor, Wolf) << "the boost sets the last fraction";
+            EXPECT_FALSE(model.lastHealthIsBaseline);
+        }
+    }
+}
+
+// A roster overflow: the first of 50 listings in one pass loses its cell to the 50th.
+TEST(PassRules, AListingOverwrittenInTheRosterIsNamedWithTheActorThatTookItsCell) {
+    sim::Cast cast;
+    for (uint32_t i = 0; i <= 50; ++i)
+        Enter(cast, Player + i, 0x14 + i, i == 0 ? "Player" : "Sentry " + std::to_string(i), 1.0f);
+    const std::vector<sim::Interval> combat;
+    const sim::RuleWorld world{cast, Player, 0, combat};
+    PassRecord pass;
+    PluginModel model;
+    On(pass, true);
+    InWindow(pass, model);
+    for (uint32_t k = 0; k < 180; ++k)
+        pass.found.push_back(k < 50 ? Player + 1 + k : Player);
+    pass.listings = 50;
+    pass.healthReads.assign(49, 1.0f);
+    const sim::PassVerdict v = sim::JudgePass(pass, model, world);
+    ASSERT_EQ(v.outcomes.size(), 50u) << "one outcome a listing";
+    EXPECT_EQ(v.outcomes[0].verdict, sim::Verdict::Overwritten);
+    EXPECT_EQ(v.outcomes[0].actor, Player + 1);
+    EXPECT_EQ(v.outcomes[0].other, Player + 50);
+    for (size_t i = 1; i < v.outcomes.size(); ++i)
+        EXPECT_EQ(v.outcomes[i].verdict, sim::Verdict::OutsideBand) << i;
+}
+
+// A replay does not redo the plugin's writes to the settings file: the toggle's text and
+// the gate's state are taken as the trace shows them; the count of texts still counts.
+TEST(PassRules, AReplayJudgesOnlyWhatAReplayCanShow) {
+    const sim::Cast cast = MakeCast();
+    const std::vector<sim::Interval> combat;
+    sim::RuleWorld world{cast, Player, 0, combat};
+    world.replay = true;
+    PassRecord off;
+    off.keyDownAtStart = true;
+    off.stateReadAfterToggle = true; // the file still holds 0: the write was not redone
+    off.toggleTexts = {sim::InactivatedText};
+    off.calls = 1;
+    PluginModel model;
+    sim::PassVerdict v = sim::JudgePass(off, model, world);
+    EXPECT_EQ(v.why, "");
+    EXPECT_EQ(v.expectedToggleText, nullptr) << "no text expected of a replay";
+    EXPECT_EQ(v.kind, PassKind::BehaviourOff) << "off, as the trace shows";
+    EXPECT_EQ(v.budget, 1u);
+
+    PassRecord silent = off;
+    silent.toggleTexts.clear();
+    silent.calls = 0;
+    v = sim::JudgePass(silent, model, world);
+    EXPECT_EQ(v.why, "the key was down, so the pass should show one toggle's text");
+
+    world.replay = false;
+    v = sim::JudgePass(off, model, world);
+    EXPECT_NE(v.why, "") << "played, the same pass differs";
 }
 
 TEST(PassRules, TheBoostRuleTable) {

@@ -37,3 +37,29 @@ std::vector<nlohmann::json> ReadJsonLines(const std::string& path) {
 bool Contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
+
+std::vector<std::string> TooWide(const std::string& printed, size_t most) {
+    std::vector<std::string> wide;
+    size_t start = 0;
+    while (start < printed.size()) {
+        size_t end = printed.find('\n', start);
+        if (end == std::string::npos)
+            end = printed.size();
+        std::string line = printed.substr(start, end - start);
+        start = end + 1;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        // A path as Windows writes it, or one word with a slash in it.
+        const size_t text = line.find_first_not_of(' ');
+        const std::string word = text == std::string::npos ? "" : line.substr(text);
+        const bool path =
+            (word.size() > 2 && word[1] == ':' && word[2] == '\\') ||
+            (word.find(' ') == std::string::npos && word.find_first_of("/\\") != std::string::npos);
+        size_t columns = 0;
+        for (char c : line)
+            columns += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        if (columns > most && !path)
+            wide.push_back(line);
+    }
+    return wide;
+}

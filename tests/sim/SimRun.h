@@ -21,3 +21,6 @@ std::string Scenario(const std::string& name);
 nlohmann::json ReadJson(const std::string& path);
 std::vector<nlohmann::json> ReadJsonLines(const std::string& path);
 bool Contains(const std::string& text, const std::string& part);
+// The lines of a printed account wider than `most` columns (a UTF-8 sequence is one); a
+// line that holds a path alone may be longer, since a path stays whole.
+std::vector<std::string> TooWide(const std::string& printed, size_t most);

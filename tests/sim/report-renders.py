@@ -1,8 +1,12 @@
 #!/usr/bin/python3
-"""Opens report.html in headless Chromium: the page renders (the screenshot is not
-blank and shows the map's and the timeline's colours) and the rendered page holds the
-map and the timeline."""
+"""Opens each report.html in headless Chromium: the page renders (the screenshot is not
+blank and shows the map's and the timeline's colours), the rendered page holds the map
+and the timeline, no two of the map's name labels overlap as the browser lays them out,
+and every skill point carries a title that names its value. The report has no scripts;
+the layout is measured in a copy with a measuring script added."""
+import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -13,6 +17,33 @@ from PIL import Image
 LISTED = (0x1C, 0x7E, 0xD6)
 BOOSTED = (0xE8, 0x59, 0x0C)
 PLAYER = (0x2B, 0x8A, 0x3E)
+
+# Measures what the browser drew: the boxes of the map's labels, and the skill points'
+# titles. Its answer goes into the page, which --dump-dom then shows.
+MEASURE = """<script>
+(() => {
+  const boxes = [...document.querySelectorAll('#sweep-map text.label')].map(t => {
+    const r = t.getBoundingClientRect();
+    return {text: t.textContent, x0: r.left, y0: r.top, x1: r.right, y1: r.bottom};
+  });
+  const overlaps = [];
+  for (let i = 0; i < boxes.length; ++i)
+    for (let k = i + 1; k < boxes.length; ++k) {
+      const a = boxes[i], b = boxes[k];
+      if (a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1)
+        overlaps.push(a.text + ' / ' + b.text);
+    }
+  const points = [...document.querySelectorAll('circle.skill-point')];
+  const untitled = points.filter(p => {
+    const t = p.querySelector('title');
+    return !t || !/ [0-9.e+-]+ (at the start|after the boost at )/.test(t.textContent);
+  }).length;
+  const pre = document.createElement('pre');
+  pre.id = 'zarvok-measure';
+  pre.textContent = JSON.stringify({labels: boxes.length, overlaps, points: points.length, untitled});
+  document.body.appendChild(pre);
+})();
+</script>"""
 
 
 def chromium(profile, *args):
@@ -29,50 +60,89 @@ def near(pixel, colour, slack=40):
     return all(abs(a - b) <= slack for a, b in zip(pixel[:3], colour))
 
 
-def main(report):
-    report = os.path.abspath(report)
-    if not os.path.isfile(report):
-        sys.exit(f"no report at {report}")
-    work = tempfile.mkdtemp(prefix="zarvok-report-")
-    try:
-        shot = os.path.join(work, "report.png")
-        result = chromium(os.path.join(work, "profile-a"), f"--screenshot={shot}", "file://" + report)
-        if not os.path.isfile(shot):
-            sys.exit(f"chromium made no screenshot:\n{result.stderr}")
-        dom = chromium(os.path.join(work, "profile-b"), "--dump-dom", "file://" + report).stdout
+def measure(report, work):
+    """The layout as the browser made it, from a copy of the page with MEASURE added."""
+    copy = os.path.join(work, "measured.html")
+    with open(report, encoding="utf-8") as f:
+        page = f.read()
+    with open(copy, "w", encoding="utf-8") as f:
+        f.write(page.replace("</body>", MEASURE + "</body>"))
+    dom = chromium(os.path.join(work, "profile-m"), "--dump-dom", "file://" + copy).stdout
+    found = re.search(r'<pre id="zarvok-measure">(.*?)</pre>', dom, re.S)
+    if not found:
+        return None
+    return json.loads(found.group(1).replace("&amp;", "&").replace("&lt;", "<").replace("&gt;", ">"))
 
-        failures = []
-        for needle, what in [('<svg id="sweep-map"', "the map"), ('<svg id="timeline"', "the timeline"),
-                             ('class="sweep-circle"', "the 1800 circle"), ('class="actor player"', "the player"),
-                             ('class="actor boosted"', "a boosted actor"), ('class="actor-panel"', "an actor's panel"),
-                             ('class="skill"', "a skill line"), ('class="health"', "a health line"),
-                             ('class="sweep-window"', "the sweep window"), ('class="notification"', "a notification")]:
-            if needle not in dom:
-                failures.append(f"the rendered page lacks {what} ({needle})")
-        samples = dom.count('class="sample"')
-        if samples != 180:
-            failures.append(f"the map shows {samples} sample points, not 180")
 
-        image = Image.open(shot).convert("RGB")
-        width, height = image.size
-        # (count, colour) for every colour of the screenshot.
-        counts = image.getcolors(maxcolors=width * height)
-        total = width * height
-        background = max(counts)[1]
-        busy = sum(n for n, c in counts if not near(c, background, 8)) / total
-        colours = len(counts)
-        if busy < 0.10 or colours < 200:
-            failures.append(f"the screenshot looks blank: {busy:.0%} of it drawn, {colours} colours")
-        for colour, what in [(LISTED, "listed blue"), (BOOSTED, "boosted orange"), (PLAYER, "player green")]:
-            count = sum(n for n, c in counts if near(c, colour, 24))
-            if count < 200:
-                failures.append(f"the screenshot shows hardly any {what} ({count} pixels)")
-        if failures:
-            sys.exit("\n".join(failures))
-        print(f"report renders: {width}x{height}, {busy:.0%} drawn, {colours} colours, {samples} sample points")
-    finally:
-        shutil.rmtree(work, ignore_errors=True)
+def check(report, work):
+    failures = []
+    shot = os.path.join(work, "report.png")
+    result = chromium(os.path.join(work, "profile-a"), f"--screenshot={shot}", "file://" + report)
+    if not os.path.isfile(shot):
+        return [f"chromium made no screenshot:\n{result.stderr}"], ""
+    dom = chromium(os.path.join(work, "profile-b"), "--dump-dom", "file://" + report).stdout
+
+    for needle, what in [('<svg id="sweep-map"', "the map"), ('<svg id="timeline"', "the timeline"),
+                         ('class="sweep-circle"', "the 1800 circle"), ('class="actor player"', "the player"),
+                         ('class="actor boosted"', "a boosted actor"), ('class="actor-panel"', "an actor's panel"),
+                         ('class="skill"', "a skill line"), ('class="health"', "a health line"),
+                         ('class="sweep-window"', "the sweep window"), ('class="notification"', "a notification"),
+                         ('class="label"', "a name label on the map"), ('id="verdicts"', "the actors' verdicts")]:
+        if needle not in dom:
+            failures.append(f"the rendered page lacks {what} ({needle})")
+    samples = dom.count('class="sample"')
+    if samples != 180:
+        failures.append(f"the map shows {samples} sample points, not 180")
+
+    image = Image.open(shot).convert("RGB")
+    width, height = image.size
+    # (count, colour) for every colour of the screenshot.
+    counts = image.getcolors(maxcolors=width * height)
+    total = width * height
+    background = max(counts)[1]
+    busy = sum(n for n, c in counts if not near(c, background, 8)) / total
+    colours = len(counts)
+    if busy < 0.10 or colours < 200:
+        failures.append(f"the screenshot looks blank: {busy:.0%} of it drawn, {colours} colours")
+    for colour, what in [(LISTED, "listed blue"), (BOOSTED, "boosted orange"), (PLAYER, "player green")]:
+        count = sum(n for n, c in counts if near(c, colour, 24))
+        if count < 200:
+            failures.append(f"the screenshot shows hardly any {what} ({count} pixels)")
+
+    m = measure(report, work)
+    if m is None:
+        failures.append("the measuring copy of the page gave no answer")
+    else:
+        if m["labels"] < 2:
+            failures.append(f"the map shows {m['labels']} name labels")
+        for pair in m["overlaps"]:
+            failures.append(f"two labels of the map overlap: {pair}")
+        if m["points"] < 11:
+            failures.append(f"the timeline shows {m['points']} skill points")
+        if m["untitled"]:
+            failures.append(f"{m['untitled']} of {m['points']} skill points have no title with their value")
+    summary = (f"{width}x{height}, {busy:.0%} drawn, {colours} colours, {samples} sample points, "
+               f"{m and m['labels']} labels, {m and m['points']} skill points")
+    return failures, summary
+
+
+def main(reports):
+    failures = []
+    for report in reports:
+        report = os.path.abspath(report)
+        if not os.path.isfile(report):
+            failures.append(f"no report at {report}")
+            continue
+        work = tempfile.mkdtemp(prefix="zarvok-report-")
+        try:
+            found, summary = check(report, work)
+            failures += [f"{report}: {f}" for f in found]
+            print(f"report renders: {report}: {summary}")
+        finally:
+            shutil.rmtree(work, ignore_errors=True)
+    if failures:
+        sys.exit("\n".join(failures))
 
 
 if __name__ == "__main__":
-    main(sys.argv[1])
+    main(sys.argv[1:])
