@@ -15,7 +15,7 @@
 set -u
 
 limits="-timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=2048"
-export ASAN_OPTIONS="${ASAN_OPTIONS:-}:abort_on_error=0:detect_leaks=1"
+# LeakSanitizer does not run in a 32-bit process (clang 14): ASan and UBSan do.
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-}:print_stacktrace=1"
 
 # A libFuzzer log without its lines of progress: the report of a finding, the stats.
