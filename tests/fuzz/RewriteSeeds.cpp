@@ -1,6 +1,8 @@
 // Writes the seed inputs of the state rewrite's fuzz target into a folder: the files
 // of the writer's table and of the generated files, each with the state of its row
-// and with a single-byte and a double-byte table.
+// and with a single-byte and a double-byte table; for the double-byte table also each
+// row with a lead byte before the end of its state line, which then runs on for the
+// reader, and with a lone lead byte last.
 //   rewrite-seeds FOLDER
 #include "tests/fuzz/RewriteInput.h"
 #include "tests/settings/GeneratedFiles.h"
@@ -22,6 +24,14 @@ bool Write(const std::string& path, const std::string& bytes) {
     return static_cast<bool>(out.flush());
 }
 
+// The file with a lead byte of 932 before the line end of its first line that holds
+// "state", or last where there is none.
+std::string LeadByteInStateLine(std::string file) {
+    const size_t state = file.find("state");
+    const size_t end = state == std::string::npos ? file.size() : file.find_first_of("\r\n", state);
+    return file.insert(end == std::string::npos ? file.size() : end, "\x81");
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -36,9 +46,18 @@ int main(int argc, char** argv) {
         const auto state = std::find(std::begin(fuzz::States), std::end(fuzz::States), row.state);
         const size_t index =
             static_cast<size_t>(state - std::begin(fuzz::States)) % fuzz::StateCount;
-        for (const fuzz::LeadTable table : {fuzz::SingleByte, fuzz::CodePage932})
-            ok = Write(folder + "/row-" + std::to_string(n++),
-                       fuzz::MakeInput(table, index, row.before)) &&
+        const std::string name = std::to_string(n++);
+        const struct {
+            const char* prefix;
+            fuzz::LeadTable table;
+            std::string file;
+        } seeds[] = {{"row-", fuzz::SingleByte, row.before},
+                     {"row-932-", fuzz::CodePage932, row.before},
+                     {"row-932-lead-in-state-", fuzz::CodePage932, LeadByteInStateLine(row.before)},
+                     {"row-932-lead-last-", fuzz::CodePage932, row.before + "\x81"}};
+        for (const auto& seed : seeds)
+            ok = Write(folder + "/" + seed.prefix + name,
+                       fuzz::MakeInput(seed.table, index, seed.file)) &&
                  ok;
     }
     std::mt19937 random(20261222u);

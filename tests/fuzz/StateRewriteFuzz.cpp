@@ -149,8 +149,9 @@ void CheckReaderView(const Case& c, const fuzz::View& was, const std::string& ex
 // came may hold only the entry, "[main]" and line ends of the file's kind.
 void CheckConfined(const Case& c, const fuzz::View& was, const std::string& expectedBytes) {
     const fuzz::View expected = fuzz::Read(expectedBytes, c.input.leadBytes);
+    const fuzz::Text after = fuzz::Decode(c.after, c.input.leadBytes);
     const Chars& a = expected.text.codes;
-    const Chars& b = fuzz::Decode(c.after, c.input.leadBytes).codes;
+    const Chars& b = after.codes;
     size_t head = 0, tail = 0;
     while (head < a.size() && head < b.size() && a[head] == b[head])
         ++head;
