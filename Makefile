@@ -12,7 +12,7 @@ TESTENV  = ZARVOK_WINE_SERVERS=$(WINE_SERVERS) $(WINEENV)
 # says, so another BUILD would test build/.
 CTEST    = ctest --test-dir $(BUILD) --output-on-failure --no-tests=error --timeout 600
 
-.PHONY: all setup configure build test run bench dist compare symbolize clean
+.PHONY: all setup configure build test fuzz run bench dist compare symbolize clean
 
 all: build
 
@@ -32,6 +32,15 @@ build: configure
 
 test: build
 	$(TESTENV) $(CTEST) -j $(JOBS)
+
+# The sanitizer lane's fuzz targets (tests/fuzz), each for FUZZ_SECONDS in FUZZ_JOBS
+# processes; the corpus grows in $(BUILD)/fuzz/corpus, findings stay in
+# $(BUILD)/fuzz/crashes. make test runs each for a few seconds.
+FUZZ_SECONDS ?= 60
+FUZZ_JOBS    ?= 1
+fuzz: setup
+	cmake -S tests/fuzz -B $(BUILD)/fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++
+	FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_JOBS=$(FUZZ_JOBS) cmake --build $(BUILD)/fuzz --target fuzz
 
 run: build
 	$(WINEENV) wine $(BUILD)/bin/zarvok-sim.exe sim/scenarios/default.toml --out $(BUILD)/run

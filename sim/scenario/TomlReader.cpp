@@ -61,7 +61,8 @@ void Reader::Keys(const toml::table& table, std::initializer_list<const char*> k
                   const std::string& where) const {
     for (auto&& [key, node] : table) {
         (void)node;
-        if (std::none_of(known.begin(), known.end(), [&](const char* k) { return key.str() == k; }))
+        if (std::none_of(known.begin(), known.end(),
+                         [name = key.str()](const char* k) { return name == k; }))
             Fail(key.source(), "unknown key " + Quoted(key.str()) + " in " + where +
                                    " (known keys: " + NameList(known) + ")");
     }
@@ -177,7 +178,7 @@ std::vector<std::pair<std::string, float>> Reader::Skills(const toml::node& node
     std::vector<std::pair<std::string, float>> skills;
     for (auto&& [key, value] : table) {
         if (std::none_of(std::begin(SkillNames), std::end(SkillNames),
-                         [&](const char* k) { return key.str() == k; }))
+                         [name = key.str()](const char* k) { return name == k; }))
             Fail(key.source(), "unknown skill " + Quoted(key.str()) + " in " + where +
                                    " (skills: " + NameList(SkillNames) + ")");
         skills.emplace_back(std::string(key.str()), Float(value, "skill " + Quoted(key.str())));

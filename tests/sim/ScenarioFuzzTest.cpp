@@ -11,6 +11,7 @@
 // little.
 #include "sim/scenario/Scenario.h"
 #include "sim/scenario/Toml.h"
+#include "tests/sim/Refusal.h"
 #include "tests/sim/SimRun.h"
 #include "tests/support/TestPaths.h"
 
@@ -195,16 +196,6 @@ std::string Broken(const ProcessResult& r, const std::string& out) {
 
 class ScenarioFuzz : public testing::TestWithParam<const char*> {};
 
-// A refusal as the reader words it: one line, printable, an echoed value shortened.
-std::string BadRefusal(const std::string& what) {
-    if (what.find_first_of("\r\n") != std::string::npos)
-        return "a refusal of more than one line";
-    for (char c : what)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-            return "a control character in a refusal";
-    return what.size() > 1000 ? "a refusal of " + std::to_string(what.size()) + " bytes" : "";
-}
-
 TEST_P(ScenarioFuzz, EveryMutantPlaysOrIsRefusedInOneLine) {
     const std::string scenario = GetParam();
     const std::string original = ReadFileBytes(Scenario(scenario));
@@ -233,7 +224,7 @@ TEST_P(ScenarioFuzz, EveryMutantPlaysOrIsRefusedInOneLine) {
                 run = true;
             }
         } catch (const sim::ScenarioError& e) {
-            problem = BadRefusal(e.what());
+            problem = sim::BadRefusal(e.what());
         }
         problems.push_back(problem);
         if (run)

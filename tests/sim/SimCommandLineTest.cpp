@@ -76,6 +76,14 @@ const BadInput BadInputs[] = {
      "negative time -3 s for a path point's time"},
     {"negative duration", "duration = -10\n", 1, 12, "negative time -10 s for \"duration\""},
     {"not TOML at all", "duration = = 5\n", 1, 12, "not valid TOML"},
+    // toml++ 3.3 reaches a branch it marks unreachable when it asks whether such a
+    // letter is a blank; the reader must still name it.
+    {"a key in letters outside ASCII",
+     "duration = 5\n\xc3\xa9p\xc3\xa9"
+     "e = 1\n",
+     2, 1, "saw '\xc3\xa9'"},
+    {"a letter outside ASCII after a value", "duration = 5 \xce\xa0\n", 1, 14,
+     "expected a comment or whitespace, saw '\xce\xa0'"},
     {"form id taken twice",
      "[[actor]]\nname = \"A\"\nform_id = 7\nposition = [1, 2]\n[[actor]]\nname = \"B\"\nform_id = "
      "7\nposition = [1, 2]\n",

@@ -5,6 +5,7 @@
 #include "sim/events/JsonDouble.h"
 #include "sim/events/Trace.h"
 #include "sim/input/Echo.h"
+#include "tests/sim/TraceReference.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -21,59 +22,6 @@ namespace {
 using sim::Event;
 using sim::EventKind;
 using Json = nlohmann::ordered_json;
-
-// A trace line as nlohmann-json wrote it: the keys in their order, dumped without
-// spaces and with invalid UTF-8 replaced.
-std::string Reference(const Event& e) {
-    Json j;
-    j["t"] = e.timeMs;
-    j["pass"] = e.pass;
-    j["kind"] = sim::EventKindName(e.kind);
-    switch (e.kind) {
-    case EventKind::Call: {
-        j["class"] = std::string(e.className);
-        j["function"] = std::string(e.functionName);
-        j["count"] = e.count;
-        auto cells = Json::array();
-        for (int i = 0; i < e.count && i < sim::MaxCells; ++i)
-            cells.push_back(e.cells[static_cast<size_t>(i)]);
-        j["cells"] = cells;
-        if (!e.text.empty())
-            j["text"] = e.text;
-        if (!e.actorName.empty())
-            j["actor"] = std::string(e.actorName);
-        if (e.hasResult)
-            j["result"] = e.result;
-        break;
-    }
-    case EventKind::StringCreate:
-    case EventKind::StringFree:
-        j["handle"] = e.handle;
-        j["text"] = e.text;
-        break;
-    case EventKind::Wait:
-        j["ms"] = e.handle;
-        break;
-    case EventKind::Register:
-        j["module"] = e.handle;
-        break;
-    case EventKind::MessageBox:
-        j["caption"] = e.detail;
-        j["text"] = e.text;
-        break;
-    case EventKind::Note:
-        j["text"] = e.text;
-        if (!e.detail.empty())
-            j["topic"] = e.detail;
-        if (e.hasResult)
-            j["value"] = static_cast<int32_t>(e.result);
-        break;
-    default:
-        j["text"] = e.text;
-        break;
-    }
-    return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
 
 std::string Written(double value) {
     char text[sim::JsonNumberRoom];
@@ -163,7 +111,7 @@ TEST(TraceFormat, HostileTextsAndNumbersAsNlohmannWritesThem) {
         call.result = 0xFFFFFFFFu;
         call.text = count > 1 ? "onehanded" : "";
         call.actorName = count > 4 ? "Bandit \"Chief\"" : "";
-        EXPECT_EQ(sim::EventToJson(call), Reference(call)) << "count " << count;
+        EXPECT_EQ(sim::EventToJson(call), sim::TraceReference(call)) << "count " << count;
     }
     for (EventKind kind :
          {EventKind::StringCreate, EventKind::StringFree, EventKind::Wait, EventKind::Register,
@@ -175,7 +123,7 @@ TEST(TraceFormat, HostileTextsAndNumbersAsNlohmannWritesThem) {
         e.detail = kind == EventKind::Note ? "settings" : "Caption \xE2\x82";
         e.hasResult = true;
         e.result = 0x80000000u; // a note's value is signed
-        EXPECT_EQ(sim::EventToJson(e), Reference(e)) << sim::EventKindName(kind);
+        EXPECT_EQ(sim::EventToJson(e), sim::TraceReference(e)) << sim::EventKindName(kind);
     }
     Event moves;
     moves.kind = EventKind::ActorMoves;
@@ -302,7 +250,7 @@ TEST(TraceFormat, SeededEventsAsNlohmannWritesThem) {
         e.hasResult = random() % 2 != 0;
         line.resize(sim::TraceLineWriter::Room(e));
         const std::string written(line.data(), writer.Write(e, line.data()));
-        ASSERT_EQ(written, Reference(e) + "\n") << "event " << i;
+        ASSERT_EQ(written, sim::TraceReference(e) + "\n") << "event " << i;
     }
 }
 
