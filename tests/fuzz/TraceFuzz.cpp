@@ -3,7 +3,7 @@
 // written within the room the writer asks for. The names sit in buffers of exactly
 // their size and each line in a buffer of exactly Room(event) bytes, so that
 // AddressSanitizer sees a byte read or written past one.
-#include "sim/events/JsonText.h"
+#include "sim/events/JsonDouble.h"
 #include "sim/events/Trace.h"
 #include "tests/sim/TraceReference.h"
 
