@@ -27,8 +27,11 @@ done
 
 export WINEARCH=win32
 export WINEDEBUG=-all
-# No Mono or Gecko installer prompts while a prefix is made.
-export WINEDLLOVERRIDES="mscoree,mshtml="
+# No Mono or Gecko installer prompts while a prefix is made. No winedbg either: a
+# program that faults then ends at once with its exception code (0xC0000005 gives 5)
+# instead of waiting behind Wine's crash dialog until a test times out, and that dialog
+# cannot reach another test's message-box hook.
+export WINEDLLOVERRIDES="mscoree,mshtml,winedbg.exe="
 
 # Each prefix made once, alone in it: parallel first use of one fresh prefix fails at
 # random. Different prefixes are made side by side.

@@ -18,4 +18,17 @@ if [ -n "${ZARVOK_WINE_PREFIXES:-}" ]; then
   } 9>>"$counter.lock"
   export WINEPREFIX=${prefixes[n % ${#prefixes[@]}]}
 fi
-exec wine "$@"
+wine "$@"
+rc=$?
+# Wine 8 itself dies of SIGSEGV now and then while a process ends: the core shows
+# NtTerminateProcess on the main thread and a thread still starting in Wine's own
+# code, whose signal handler faults. Seen about once in 200 runs of an in-process test
+# program under load, as often at 5d77113 as since. A fault of the program itself ends
+# it with its exception code (0xC0000005 gives 5), never 139, so only this signature
+# is run once more, and said so.
+if [ "$rc" -eq 139 ]; then
+  echo "wine-run: wine itself crashed (SIGSEGV, status 139) as the program ended; running it once more" >&2
+  wine "$@"
+  rc=$?
+fi
+exit "$rc"
