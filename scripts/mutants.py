@@ -228,6 +228,10 @@ def main():
         mutants = catalogue.all_mutants(trees[0].src)
         chosen = choose(args, mutants)
         marked = catalogue.load_equivalents()
+        stale = set(marked) - {m.key for m in mutants}
+        if stale:
+            print(f"mutants: {len(stale)} entries of the equivalents list match no mutant of "
+                  f"this code (their lines changed): {sorted(stale)}", file=sys.stderr)
         skipped = [] if args.run_equivalent else [m for m in chosen if m.key in marked]
         to_run = [m for m in chosen if m not in skipped]
         print(f"Mutation run of {describe_source(args.source)}: {len(chosen)} of "
