@@ -81,6 +81,16 @@ def run_group(cmd, cwd, timeout):
     return code, output.decode(errors="replace")
 
 
+def first_failure(output):
+    """GoogleTest's first failed check in a test's output, else its first error."""
+    lines = output.splitlines()
+    for i, line in enumerate(lines):
+        if line.endswith(": Failure"):
+            detail = next((x.strip() for x in lines[i + 1:i + 4] if x.strip()), "")
+            return f"{line.strip().rsplit('/', 1)[-1]} {detail}"[:160]
+    return first_error(output)
+
+
 def first_error(output):
     for line in output.splitlines():
         if "error:" in line or "Error " in line:
@@ -122,17 +132,32 @@ class Runner:
         code, output = run_group(self.build_cmd, self.tree, 900)
         if code != 0:
             return Result("stillborn", time.monotonic() - began, note=first_error(output))
-        code, output = run_group(self.test_cmd, self.tree, self.timeout)
-        seconds = time.monotonic() - began
+        result = self._suite(self.test_cmd)
+        if result.outcome == "killed":
+            # On a loaded machine a test may fail for the machine's sake: a failure
+            # counts when the failed tests fail again on their own, else the whole
+            # suite is run once more and its outcome stands.
+            names = "^(" + "|".join(re.escape(n) for n in result.failed) + ")$"
+            again = self._suite(self.test_cmd + ["-R", names]) if result.failed else result
+            if again.outcome == "survived":
+                whole = self._suite(self.test_cmd)
+                note = f"{', '.join(result.failed)} failed once, then passed"
+                result = Result(whole.outcome, failed=whole.failed,
+                                note="; ".join(x for x in (note, whole.note) if x))
+        result.seconds = time.monotonic() - began
+        return result
+
+    def _suite(self, cmd):
+        code, output = run_group(cmd, self.tree, self.timeout)
         failed = [(m[1], m[2]) for m in map(FAILED_TEST.match, output.splitlines()) if m]
+        names = [n for n, _ in failed]
         if code is None or any(why == "Timeout" for _, why in failed):
             self.after_timeout()
             note = "the run passed its time" if code is None else "a test passed its time"
-            return Result("timeout", seconds, [n for n, _ in failed], note)
+            return Result("timeout", failed=names, note=note)
         if code != 0:
-            note = "" if failed else first_error(output)
-            return Result("killed", seconds, [n for n, _ in failed], note)
-        return Result("survived", seconds)
+            return Result("killed", failed=names, note=first_failure(output))
+        return Result("survived")
 
 
 def wine_prefixes():
@@ -157,7 +182,7 @@ def restart_wineservers():
 
 def suite_commands(jobs, test_timeout):
     build = ["cmake", "--build", BUILD, "-j", str(jobs)]
-    test = ["ctest", "--test-dir", BUILD, "-j", str(jobs), "--stop-on-failure",
+    test = ["ctest", "--test-dir", BUILD, "-j", str(jobs), "--stop-on-failure", "--output-on-failure",
             "--no-tests=error", "--timeout", str(test_timeout),
             "-E", "^(" + "|".join(BLIND_TESTS) + ")$"]
     return build, test

@@ -138,12 +138,21 @@ class Draw(unittest.TestCase):
 
 
 # Stand-ins for ninja and ctest: the "build" refuses a file holding STILLBORN, the
-# "suite" fails on KILL, loops on LOOP and passes anything else.
+# "suite" fails on KILL, loops on LOOP, fails once only on FLAKY and passes anything else.
 BUILD = [sys.executable, "-c", "import sys; sys.exit('STILLBORN' in open('code.cpp').read())"]
-SUITE = [sys.executable, "-c", "import sys, time\ntext = open('code.cpp').read()\n"
-         "if 'LOOP' in text: time.sleep(60)\n"
-         "if 'KILL' in text: print('The following tests FAILED:\\n\\t 3 - some_test (Failed)')\n"
-         "sys.exit('KILL' in text)"]
+SUITE = [sys.executable, "-c", """
+import os, sys, time
+text = open('code.cpp').read()
+if 'LOOP' in text:
+    time.sleep(60)
+fail = 'KILL' in text or ('FLAKY' in text and not os.path.exists('flaked'))
+if 'FLAKY' in text:
+    open('flaked', 'w').close()
+if fail:
+    print('x.cpp:12: Failure\\nExpected equality of these values:')
+    print('The following tests FAILED:\\n\\t  3 - some_test (Failed)')
+sys.exit(fail)
+"""]
 
 
 class Worker(unittest.TestCase):
@@ -156,11 +165,14 @@ class Worker(unittest.TestCase):
             with open(path, "wb") as f:
                 f.write(original)
             runner = worker.Runner(tree, BUILD, SUITE, 1, lambda: timeouts.append(1))
-            for replacement, outcome in (("1", "survived"), ("KILL", "killed"),
-                                         ("STILLBORN", "stillborn"), ("LOOP", "timeout")):
+            for replacement, outcome, note in (
+                    ("1", "survived", ""), ("KILL", "killed", "x.cpp:12: Failure Expected"),
+                    ("STILLBORN", "stillborn", ""), ("LOOP", "timeout", "passed its time"),
+                    ("FLAKY", "survived", "some_test failed once, then passed")):
                 with self.subTest(replacement=replacement):
                     result = runner.run("code.cpp", place, place + 1, replacement, "0")
                     self.assertEqual(result.outcome, outcome)
+                    self.assertIn(note, result.note)
                     with open(path, "rb") as f:
                         self.assertEqual(f.read(), original)
             self.assertEqual(runner.run("code.cpp", place, place + 1, "KILL", "0").failed,
