@@ -222,6 +222,7 @@ def main():
     trees = [Tree(root, i + 1, per_tree, args.timeout) for i in range(workers)]
     try:
         # One snapshot of the sources, then copies of it: every tree holds the same bytes.
+        source = describe_source(args.source)
         worker.copy_tree(args.source, trees[0].src)
         for t in trees[1:]:
             shutil.copytree(trees[0].src, t.src, symlinks=True)
@@ -234,7 +235,7 @@ def main():
                   f"this code (their lines changed): {sorted(stale)}", file=sys.stderr)
         skipped = [] if args.run_equivalent else [m for m in chosen if m.key in marked]
         to_run = [m for m in chosen if m not in skipped]
-        print(f"Mutation run of {describe_source(args.source)}: {len(chosen)} of "
+        print(f"Mutation run of {source}: {len(chosen)} of "
               f"{len(mutants)} mutants (seed {args.seed}), {len(skipped)} marked equivalent; "
               f"{workers} worker trees of {per_tree} jobs in {root}", flush=True)
         failures = []
@@ -250,8 +251,8 @@ def main():
         wait_all(threads)
         for line in failures:
             print(f"mutants: {line}", file=sys.stderr)
-        print_summary(run.results, {m.key: marked[m.key] for m in skipped}, describe_source(args.source),
-                args.seed, len(chosen), len(mutants), time.monotonic() - began)
+        print_summary(run.results, {m.key: marked[m.key] for m in skipped}, source, args.seed,
+                      len(chosen), len(mutants), time.monotonic() - began)
         return 0 if ready and len(run.results) == len(to_run) else 2
     except KeyboardInterrupt:
         print("mutants: interrupted; removing the worker trees", file=sys.stderr)
