@@ -133,12 +133,12 @@ class Runner:
         if code != 0:
             return Result("stillborn", time.monotonic() - began, note=first_error(output))
         result = self._suite(self.test_cmd)
-        if result.outcome == "killed":
-            # On a loaded machine a test may fail for the machine's sake: a failure
-            # counts when the failed tests fail again on their own, else the whole
-            # suite is run once more and its outcome stands.
+        if result.failed:
+            # On a loaded machine a test may fail or run out of time for the machine's
+            # sake: that counts when the failed tests fail again on their own, else the
+            # whole suite is run once more and its outcome stands.
             names = "^(" + "|".join(re.escape(n) for n in result.failed) + ")$"
-            again = self._suite(self.test_cmd + ["-R", names]) if result.failed else result
+            again = self._suite(self.test_cmd + ["-R", names])
             if again.outcome == "survived":
                 whole = self._suite(self.test_cmd)
                 note = f"{', '.join(result.failed)} failed once, then passed"

@@ -138,20 +138,22 @@ class Draw(unittest.TestCase):
 
 
 # Stand-ins for ninja and ctest: the "build" refuses a file holding STILLBORN, the
-# "suite" fails on KILL, loops on LOOP, fails once only on FLAKY and passes anything else.
+# "suite" fails on KILL, loops on LOOP, fails once only on FLAKY, runs out of time once
+# only on SLOW, and passes anything else.
 BUILD = [sys.executable, "-c", "import sys; sys.exit('STILLBORN' in open('code.cpp').read())"]
 SUITE = [sys.executable, "-c", """
 import os, sys, time
 text = open('code.cpp').read()
 if 'LOOP' in text:
     time.sleep(60)
-fail = 'KILL' in text or ('FLAKY' in text and not os.path.exists('flaked'))
-if 'FLAKY' in text:
+once = ('FLAKY' in text or 'SLOW' in text) and not os.path.exists('flaked')
+if once:
     open('flaked', 'w').close()
-if fail:
+if 'KILL' in text or once:
     print('x.cpp:12: Failure\\nExpected equality of these values:')
-    print('The following tests FAILED:\\n\\t  3 - some_test (Failed)')
-sys.exit(fail)
+    why = 'Timeout' if 'SLOW' in text else 'Failed'
+    print(f'The following tests FAILED:\\n\\t  3 - some_test ({why})')
+sys.exit('KILL' in text or once)
 """]
 
 
@@ -168,16 +170,19 @@ class Worker(unittest.TestCase):
             for replacement, outcome, note in (
                     ("1", "survived", ""), ("KILL", "killed", "x.cpp:12: Failure Expected"),
                     ("STILLBORN", "stillborn", ""), ("LOOP", "timeout", "passed its time"),
-                    ("FLAKY", "survived", "some_test failed once, then passed")):
+                    ("FLAKY", "survived", "some_test failed once, then passed"),
+                    ("SLOW", "survived", "some_test failed once, then passed")):
                 with self.subTest(replacement=replacement):
                     result = runner.run("code.cpp", place, place + 1, replacement, "0")
                     self.assertEqual(result.outcome, outcome)
                     self.assertIn(note, result.note)
                     with open(path, "rb") as f:
                         self.assertEqual(f.read(), original)
+                    if os.path.exists(os.path.join(tree, "flaked")):
+                        os.remove(os.path.join(tree, "flaked"))
             self.assertEqual(runner.run("code.cpp", place, place + 1, "KILL", "0").failed,
                              ["some_test"])
-            self.assertEqual(timeouts, [1])
+            self.assertEqual(len(timeouts), 2)  # LOOP and SLOW: the wineservers made ready again
             self.assertRaises(RuntimeError, runner.run, "code.cpp", place, place + 1, "1", "x")
             with open(path, "rb") as f:
                 self.assertEqual(f.read(), original)
