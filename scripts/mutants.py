@@ -101,13 +101,17 @@ class Tree:
             raise RuntimeError(f"worker {self.name} ended (see {self.log})")
         return json.loads(line)
 
-    def stop(self):
-        """Ends the worker, everything it started and its wineservers."""
+    def stop(self, now=False):
+        """Ends the worker, everything it started and its wineservers: once it has
+        finished its mutant, or `now`."""
         if self.proc is None:
             return
         try:
-            self.proc.stdin.close()
-            self.proc.wait(timeout=30)
+            if now:
+                os.killpg(self.proc.pid, signal.SIGTERM)
+            else:
+                self.proc.stdin.close()
+            self.proc.wait(timeout=10 if now else 30)
         except (OSError, subprocess.TimeoutExpired):
             pass
         try:
@@ -220,6 +224,7 @@ def main():
     per_tree = max(1, args.jobs // workers)
     root = tempfile.mkdtemp(prefix="zarvok-mutants.", dir=args.workdir)
     trees = [Tree(root, i + 1, per_tree, args.timeout) for i in range(workers)]
+    interrupted = False
     try:
         # One snapshot of the sources, then copies of it: every tree holds the same bytes.
         source = describe_source(args.source)
@@ -255,11 +260,12 @@ def main():
                       len(chosen), len(mutants), time.monotonic() - began)
         return 0 if ready and len(run.results) == len(to_run) else 2
     except KeyboardInterrupt:
+        interrupted = True
         print("mutants: interrupted; removing the worker trees", file=sys.stderr)
         return 130
     finally:
         for t in trees:
-            t.stop()
+            t.stop(now=interrupted)
         shutil.rmtree(root, ignore_errors=True)
 
 

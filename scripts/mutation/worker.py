@@ -60,12 +60,27 @@ class Result:
     note: str = ""
 
 
+# The process groups of the commands running now, for end_running.
+RUNNING = set()
+
+
+def end_running(*_):
+    """On SIGTERM: the running commands ended with all they started, then the worker."""
+    for group in list(RUNNING):
+        try:
+            os.killpg(group, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+    os._exit(1)
+
+
 def run_group(cmd, cwd, timeout):
     """Runs cmd in a process group of its own; afterwards nothing of that group is
     left, whatever the command started. Returns (returncode or None on timeout,
     output)."""
     proc = subprocess.Popen(cmd, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                             start_new_session=True)
+    RUNNING.add(proc.pid)
     try:
         output, _ = proc.communicate(timeout=timeout)
         code = proc.returncode
@@ -76,6 +91,7 @@ def run_group(cmd, cwd, timeout):
             os.killpg(proc.pid, signal.SIGKILL)
         except ProcessLookupError:
             pass
+        RUNNING.discard(proc.pid)
     if code is None:
         output, _ = proc.communicate()
     return code, output.decode(errors="replace")
@@ -190,6 +206,7 @@ def suite_commands(jobs, test_timeout):
 
 def serve(tree, jobs, test_timeout):
     """The worker's loop: the suite once as it is, then one mutant a line."""
+    signal.signal(signal.SIGTERM, end_running)
     build, test = suite_commands(jobs, test_timeout)
     first = Runner(tree, build, test, 3600).baseline()
     say({"baseline": first.outcome, "seconds": first.seconds, "failed": first.failed,
