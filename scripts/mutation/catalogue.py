@@ -89,13 +89,13 @@ def list_line(mutant, reason="REASON"):
     return f"{path} | {fp} | {change} | {reason}"
 
 
-def select(mutants, specs):
-    """The mutants that one of the specs FILE:LINE or FILE:LINE:TEXT names (TEXT a part
-    of the change, backticks left out)."""
+def select(mutants, wanted):
+    """The mutants that one of `wanted`, each FILE:LINE or FILE:LINE:TEXT, names (TEXT
+    a piece of the change, backticks left out)."""
     chosen = []
     for m in mutants:
-        for spec in specs:
-            parts = spec.split(":", 2)
+        for name in wanted:
+            parts = name.split(":", 2)
             if len(parts) < 2 or parts[0] != m.path or parts[1] != str(m.line):
                 continue
             if len(parts) == 3 and parts[2].replace("`", "") not in m.key[2].replace("`", ""):
