@@ -12,7 +12,7 @@ TESTENV  = ZARVOK_WINE_SERVERS=$(WINE_SERVERS) $(WINEENV)
 # says, so another BUILD would test build/.
 CTEST    = ctest --test-dir $(BUILD) --output-on-failure --no-tests=error --timeout 600
 
-.PHONY: all setup configure build test fuzz run bench dist compare symbolize clean
+.PHONY: all setup configure build test fuzz run bench dist compare symbolize mutants clean
 
 all: build
 
@@ -75,6 +75,18 @@ compare: build
 # SYMBOLS defaults to the build folder; nothing is built.
 symbolize: setup
 	bash scripts/symbolize.sh --symbols $(or $(SYMBOLS),$(BUILD)) $(if $(BASE),--base $(BASE)) $(ADDR)
+
+# A mutation run (scripts/mutants.py): MUTANTS_COUNT single-change faults of the
+# product drawn with MUTANTS_SEED, each built and put to the test suite in worker
+# trees of its own (copies in the temporary folder), MUTANTS_JOBS processes at once.
+# Not part of make test: run it when the tests change.
+MUTANTS_COUNT ?= 60
+MUTANTS_SEED  ?= 1
+MUTANTS_JOBS  ?= $(shell n=$$(nproc); echo $$(( n < 6 ? n : 6 )))
+
+mutants: setup
+	xvfb-run -a python3 scripts/mutants.py --count $(MUTANTS_COUNT) --seed $(MUTANTS_SEED) \
+	  --jobs $(MUTANTS_JOBS)
 
 clean:
 	rm -rf $(BUILD) dist
