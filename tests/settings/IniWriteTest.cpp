@@ -112,6 +112,26 @@ TEST(SettingsWriter, RewriteFitsItsBufferToTheByte) {
     }
 }
 
+// Only the file's own bytes count: the buffer that holds them may go on with anything,
+// as the writer's buffer holds what a longer file left there. Tails that would finish a
+// byte-order mark begun by the file's last bytes must not finish it.
+TEST(SettingsWriter, BytesPastTheFileDoNotCount) {
+    LeadByteTable leadBytes;
+    GetAnsiLeadBytes(leadBytes);
+    for (const WriterRow& row : WriterRows()) {
+        SCOPED_TRACE(row.name);
+        for (const std::string tail : {"\xBF", "\xBB\xBF", "\xFE", "\xFF", "\r\n[main]\r\n"}) {
+            SCOPED_TRACE("followed by " + Shown(tail));
+            const std::string buffer = row.before + tail;
+            std::vector<char> out(row.before.size() + StateRewriteRoom);
+            const uint32_t got =
+                RewriteState(buffer.data(), static_cast<uint32_t>(row.before.size()), row.state,
+                             leadBytes, out.data(), static_cast<uint32_t>(out.size()));
+            EXPECT_EQ(Shown(std::string(out.data(), got)), Shown(row.after));
+        }
+    }
+}
+
 TEST(SettingsWriter, LeavesTheCurrentDirectoryAlone) {
     CurrentDirectoryElsewhere elsewhere;
     PluginFolder folder("beside");

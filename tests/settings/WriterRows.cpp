@@ -88,6 +88,17 @@ std::vector<WriterRow> WriterRows() {
          "not saved: Windows' reader does not skip the mark, so finds no [main] on the first line"},
         {"UTF-8 byte-order mark, no main section", true, "\xEF\xBB\xBF; r\xC3\xA9glages\r\n", 1,
          "\xEF\xBB\xBF; r\xC3\xA9glages\r\n[main]\r\nstate= 1\r\n"},
+        // A first byte that could begin a mark but does not is a character of the code
+        // page (0xFF is 'y' with diaeresis in 1252), and so is a mark cut short.
+        {"first byte 0xFF, no mark", true, "\xFF note\r\n[main]\r\nstate=0\r\n", 1,
+         "\xFF note\r\n[main]\r\nstate= 1\r\n"},
+        {"first byte 0xFE, no mark", true, "\xFE note\r\n[main]\r\nstate=0\r\n", 1,
+         "\xFE note\r\n[main]\r\nstate= 1\r\n"},
+        {"two bytes of a UTF-8 mark alone", true, "\xEF\xBB", 1,
+         "\xEF\xBB\r\n[main]\r\nstate= 1\r\n"},
+        {"one byte of a little-endian mark alone", true, "\xFF", 1,
+         "\xFF\r\n[main]\r\nstate= 1\r\n"},
+        {"one byte of a big-endian mark alone", true, "\xFE", 1, "\xFE\r\n[main]\r\nstate= 1\r\n"},
         {"UTF-16 little-endian", true, Utf16("[main]\r\nstate=0\r\nkey=65\r\n", true), 1,
          Utf16("[main]\r\nstate= 1\r\nkey=65\r\n", true)},
         // The odd last byte is no character; it stays, last.
