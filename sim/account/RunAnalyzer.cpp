@@ -53,7 +53,7 @@ void RunAnalyzer::OnEvent(const Event& e) {
         return;
     case EventKind::ActorEnters:
         if (e.actor && e.actor->role != ActorFacts::Role::Crowd && e.actor->path.size() > 1)
-            account_.paths.push_back({e.actor->name, e.actor->path});
+            account_.paths.push_back({e.actor->name.Whole(), e.actor->path});
         cast_.OnEvent(e);
         return;
     case EventKind::ActorMoves:

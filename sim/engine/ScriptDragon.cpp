@@ -3,6 +3,7 @@
 // WaitMs(0) once the scenario's time or passes are done.
 #include "engine/EngineInterface.h"
 #include "sim/engine/SimEngineControl.h"
+#include "sim/input/Console.h"
 #include "sim/input/Echo.h"
 #include "sim/run/Run.h"
 
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <exception>
 #include <new>
+#include <string>
 
 namespace {
 
@@ -18,8 +20,7 @@ namespace {
 // Nothing may cross the exports unwinding: the plugin's frames have no unwind tables,
 // and the host's runtime is not the engine's.
 [[noreturn]] void InternalFailure(const char* what) {
-    std::fprintf(stderr, "zarvok-sim: internal failure: %s\n", sim::Printable(what).c_str());
-    std::fflush(stderr);
+    sim::Print(stderr, "zarvok-sim: internal failure: " + sim::Printable(what) + "\n");
     ExitProcess(SimExit_Internal);
 }
 
@@ -113,6 +114,11 @@ const char* __cdecl SimEngine_GameFolder(void) {
 }
 const char* __cdecl SimEngine_PluginFolder(void) {
     return TheRun().Folder().pluginDir.c_str();
+}
+const char* __cdecl SimEngine_Shown(const char* path) {
+    static std::string shown;
+    Guarded([&] { shown = TheRun().Folder().Shown(path); });
+    return shown.c_str();
 }
 
 void __cdecl SimEngine_HostDebug(const char* text) {

@@ -32,8 +32,12 @@ struct SimEngineSettings {
 // with (a line on stderr says why).
 typedef int(__cdecl* SimEngine_ConfigureFn)(const struct SimEngineSettings* settings);
 // After a successful configure with a scenario: the game's folder (the current
-// directory while main runs) and the plugin's folder beneath it; empty without one.
+// directory while main runs) and the plugin's folder beneath it, as full UTF-8 paths;
+// empty without one.
 typedef const char*(__cdecl* SimEngine_FolderFn)(void);
+// Returns a path inside the run's folder as the run prints it: beginning with the folder
+// as the command line gave it. Good until the next call.
+typedef const char*(__cdecl* SimEngine_ShownFn)(const char* path);
 // Called right before main (or a replay) begins: the run's timing starts here.
 typedef void(__cdecl* SimEngine_StartTimingFn)(void);
 // What the host captured: debugger output and message boxes.

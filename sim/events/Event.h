@@ -61,7 +61,10 @@ struct Event {
     std::string_view className, functionName;
     int count = 0;                          // Call: cells used
     std::array<uint32_t, MaxCells> cells{}; // Call: the first `count` cells as sent
-    std::string_view actorName;             // Call: the actor it was about (the world's name)
+    // Call: the actor it was about, by the world's name of it: the name, then the number
+    // of a crowd's member after it (0: a named actor, which has none).
+    std::string_view actorName;
+    uint32_t actorNumber = 0;
     // Call: a host-string argument's text; Debug, Note, Error, MessageBox, StringCreate and
     // StringFree: their text. Empty (nothing allocated) for the other events.
     std::string text;

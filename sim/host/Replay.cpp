@@ -1,6 +1,8 @@
 #include "sim/host/Replay.h"
 
+#include "sim/input/Console.h"
 #include "sim/input/Echo.h"
+#include "sim/input/FilePath.h"
 
 #include <nlohmann/json.hpp>
 
@@ -66,9 +68,9 @@ bool ReadOp(const nlohmann::json& j, Names& names, ReplayOp& op) {
 // Reads the ops of the whole trace; returns false (with a line on stderr) when it cannot.
 bool ReadTrace(const std::string& tracePath, Names& names, std::vector<ReplayOp>& ops) {
     const std::string path = Printable(tracePath);
-    std::ifstream in(tracePath, std::ios::binary);
+    std::ifstream in(FilePath(tracePath), std::ios::binary);
     if (!in) {
-        std::fprintf(stderr, "zarvok-sim: cannot read the trace %s\n", path.c_str());
+        Print(stderr, "zarvok-sim: cannot read the trace " + path + "\n");
         return false;
     }
     std::string line;
@@ -82,14 +84,14 @@ bool ReadTrace(const std::string& tracePath, Names& names, std::vector<ReplayOp>
             if (ReadOp(nlohmann::json::parse(line), names, op))
                 ops.push_back(op);
         } catch (const std::exception& e) {
-            std::fprintf(stderr, "zarvok-sim: %s:%zu: not a trace line: %s\n", path.c_str(), lineNo,
-                         Printable(e.what()).c_str());
+            Print(stderr, "zarvok-sim: " + path + ":" + std::to_string(lineNo) +
+                              ": not a trace line: " + Printable(e.what()) + "\n");
             return false;
         }
     }
     // getline turns the file buffer's read errors into the bad bit.
     if (in.bad()) {
-        std::fprintf(stderr, "zarvok-sim: cannot read the trace %s\n", path.c_str());
+        Print(stderr, "zarvok-sim: cannot read the trace " + path + "\n");
         return false;
     }
     return true;
@@ -103,7 +105,7 @@ int Replay(const std::string& tracePath, const ReplayEngine& engine) {
     if (!ReadTrace(tracePath, names, ops))
         return SimExit_BadInput;
     if (!engine.nativecall || !engine.waitMs || !engine.create || !engine.release) {
-        std::fprintf(stderr, "zarvok-sim: the engine lacks the exports a replay needs\n");
+        Print(stderr, "zarvok-sim: the engine lacks the exports a replay needs\n");
         return SimExit_BadInput;
     }
     if (engine.startTiming)
@@ -139,7 +141,7 @@ int Replay(const std::string& tracePath, const ReplayEngine& engine) {
             break;
         }
     }
-    std::fprintf(stderr, "zarvok-sim: the trace ended before the run did\n");
+    Print(stderr, "zarvok-sim: the trace ended before the run did\n");
     return SimExit_TraceEnded;
 }
 

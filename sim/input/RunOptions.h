@@ -16,7 +16,7 @@
 // clang-format off
 #define SIM_RUN_OPTIONS(TEXT, COUNT, FLAG)                                                     \
     TEXT(scenarioPath, "")  /* empty: no scenario, the end-to-end tests' world */            \
-    TEXT(outDir, "")        /* a full path, needed with a scenario; empty: no trace */       \
+    TEXT(outDir, "")        /* as given; needed with a scenario; empty: no trace */          \
     COUNT(passLimit, 0)     /* 0: the scenario's end (without one, 10 passes) */             \
     COUNT(memoryEvery, 10)  /* sample the private bytes every N passes; 0: never */          \
     COUNT(warmUpPasses, 0)  /* 0: a tenth of the run, at least 100 passes */                 \

@@ -26,7 +26,7 @@ sim::Cast MakeCast() {
         auto facts = std::make_shared<sim::ActorFacts>();
         facts->handle = handle;
         facts->formId = formId;
-        facts->name = name;
+        facts->name = sim::ActorName::Of(name);
         facts->health = health;
         sim::Event e;
         e.kind = sim::EventKind::ActorEnters;

@@ -11,6 +11,7 @@
 // little.
 #include "sim/scenario/Scenario.h"
 #include "sim/scenario/Toml.h"
+#include "tests/sim/LineControls.h"
 #include "tests/sim/SimRun.h"
 #include "tests/support/TestPaths.h"
 
@@ -78,6 +79,15 @@ std::string HostileToken(Random& random) {
         "\x1b[31m",
         "\r",
         "\x7f",
+        "\xc2\x9b",
+        // The bidirectional controls, which reorder a line: raw, and escaped in a string.
+        "\xe2\x80\xae",
+        "\xe2\x81\xa6",
+        "\xe2\x80\x8f",
+        "\xd8\x9c",
+        "\"\\u202E\"",
+        "\"\\u2067x\\u200E\"",
+        "\"\\u061C\"",
         "\xff\xfe",
         "\xc3\x28",
         "=",
@@ -172,6 +182,12 @@ uintmax_t FolderBytes(const std::string& dir) {
 std::string Broken(const ProcessResult& r, const std::string& out) {
     if (r.timedOut)
         return "no end within the timeout";
+    std::string printed = r.err + r.out, control;
+    printed.erase(std::remove_if(printed.begin(), printed.end(),
+                                 [](char c) { return c == '\r' || c == '\n'; }),
+                  printed.end());
+    if (ChangesHowALineShows(printed, &control))
+        return "a control in what was printed: " + testing::PrintToString(control);
     if (r.exitCode == 2) {
         if (SplitLines(r.err).size() != 1)
             return "refused without exactly one line on stderr";
@@ -199,9 +215,8 @@ class ScenarioFuzz : public testing::TestWithParam<const char*> {};
 std::string BadRefusal(const std::string& what) {
     if (what.find_first_of("\r\n") != std::string::npos)
         return "a refusal of more than one line";
-    for (char c : what)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-            return "a control character in a refusal";
+    if (std::string control; ChangesHowALineShows(what, &control))
+        return "a control in a refusal: " + testing::PrintToString(control);
     return what.size() > 1000 ? "a refusal of " + std::to_string(what.size()) + " bytes" : "";
 }
 

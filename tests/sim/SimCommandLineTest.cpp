@@ -1,6 +1,7 @@
 // zarvok-sim as a user meets it: bad scenario files and missing files get one clear
 // message and exit code 2 and leave no report behind; --realtime paces the run; a
 // recorded trace replayed without the plugin makes the same calls.
+#include "sim/input/Limits.h"
 #include "tests/sim/SimRun.h"
 #include "tests/support/TestPaths.h"
 
@@ -187,8 +188,7 @@ TEST_F(SimCommandLine, BadCommandLinesAndFilesGetOneLine) {
         {{"NUL"}, "NUL: error: a device or a pipe, not a scenario file"},
         {{pipe}, pipe + ": error: a device or a pipe, not a scenario file"},
         {{WinPath(ZARVOK_TEST_FIFO)}, "fifo: error: a device or a pipe, not a scenario file"},
-        {{good, "--replay", "NUL"},
-         "zarvok-sim: --replay \\\\.\\NUL is a device or a pipe, not a trace"},
+        {{good, "--replay", "NUL"}, "zarvok-sim: --replay NUL is a device or a pipe, not a trace"},
     };
     std::vector<std::vector<std::string>> runs;
     for (const Case& c : cases) {
@@ -268,6 +268,43 @@ TEST_F(SimCommandLine, ExtremeButAcceptedScenariosPlay) {
     EXPECT_TRUE(Contains(report, "off the axis, drawn at its edge: onehanded 1e+07, block -1e+30, "
                                  "marksman 3.4e+38"))
         << report.size();
+}
+
+// The report stays a few MB for every scenario the limits accept: names and the
+// description at their longest, a crowd of a million, 2,000 named actors, all wounded
+// and in combat, so that every one of them is swept, listed, boosted and drawn.
+TEST_F(SimCommandLine, TheReportStaysSmallAtTheLimits) {
+    const auto longest = [](char c) { return std::string(size_t(sim::limits::Name.value), c); };
+    const std::string head =
+        "name = \"" + longest('S') + "\"\ndescription = \"" + longest('D') + "\"\n";
+    const std::string fight = "[[combat]]\nstart = 0\n";
+    WriteFileBytes(dir + "\\million.toml",
+                   head + "passes = 120\n" + fight + "[[crowd]]\nname = \"" + longest('c') +
+                       "\"\ncount = " + std::to_string(int(sim::limits::Actors.value)) +
+                       "\nform_id = 0x100000\ncenter = [0, 0]\nradius = 60000\nhealth = [0.1, "
+                       "1.0]\n");
+    std::string named = head + "passes = 600\n" + fight;
+    for (int i = 0; i < 2000; ++i) {
+        char actor[200];
+        std::snprintf(actor, sizeof actor,
+                      "\"\nform_id = %d\nposition = [%d, %d]\nhealth = [[0, 1.0], [%.2f, 0.%d]]\n",
+                      0x1000 + i, 100 + (i % 17) * 100, (i % 29) * 50 - 700, 0.05 + (i % 50) / 10.0,
+                      1 + i % 8);
+        named += "[[actor]]\nname = \"" + std::to_string(10000 + i) + longest('n').substr(5) + actor;
+    }
+    WriteFileBytes(dir + "\\named.toml", named);
+    const char* const runs[] = {"million", "named"};
+    const std::vector<ProcessResult> r =
+        RunSimEach({{dir + "\\million.toml", "--out", dir + "\\million", "--no-trace"},
+                    {dir + "\\named.toml", "--out", dir + "\\named", "--no-trace"}});
+    for (size_t i = 0; i < std::size(runs); ++i) {
+        SCOPED_TRACE(runs[i]);
+        ASSERT_EQ(r[i].exitCode, 0u) << r[i].err;
+        const std::string out = dir + "\\" + runs[i];
+        EXPECT_LT(ReadFileBytes(out + "\\report.html").size(), 6u << 20);
+        const nlohmann::json account = ReadJson(out + "\\account.json");
+        EXPECT_GT(account["boosts"].size(), 10u) << "the wounded are boosted";
+    }
 }
 
 TEST_F(SimCommandLine, RealtimePacesTheRunAndKeepsTheTrace) {
