@@ -24,8 +24,12 @@ build: configure
 test: build
 	$(TESTENV) ctest --preset $(PRESET) --test-dir $(BUILD) -j $(JOBS)
 
+# A scenario played by scripts/zarvok-sim, which leaves a make test undisturbed:
+#   make run [SCENARIO=path] [OUT=dir]
+SCENARIO ?= sim/scenarios/default.toml
+OUT      ?= $(BUILD)/run
 run: build
-	$(WINEENV) wine $(BUILD)/bin/zarvok-sim.exe sim/scenarios/default.toml --out $(BUILD)/run
+	ZARVOK_BUILD=$(BUILD) scripts/zarvok-sim $(SCENARIO) --out $(OUT)
 
 # Simulator benchmarks (scripts/bench.sh); REF=commit also builds that commit beside this
 # one and measures against it, the ctest part of make test too (scripts/bench-tests.sh).

@@ -6,12 +6,15 @@
 if [ -n "${ZARVOK_WINE_PREFIXES:-}" ]; then
   IFS=: read -ra prefixes <<<"$ZARVOK_WINE_PREFIXES"
   counter=${prefixes[0]}/zarvok-next-server
+  # The lock's descriptor is opened inside the substitution: a redirection after an
+  # assignment is made only once the substitution has run.
   n=$(
+    exec 9>>"$counter.lock"
     flock 9
     n=$(cat "$counter" 2>/dev/null || echo 0)
     echo $((n + 1)) >"$counter"
     echo "$n"
-  ) 9>>"$counter.lock"
+  )
   export WINEPREFIX=${prefixes[n % ${#prefixes[@]}]}
 fi
 exec wine "$@"

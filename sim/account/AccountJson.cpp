@@ -118,6 +118,13 @@ void WriteAccountJson(const Account& a, std::ostream& out) {
     Json j;
     j["scenario"] = {
         {"file", a.scenarioPath}, {"name", a.scenarioName}, {"description", a.description}};
+    // Only an interrupted run's account says so, and where.
+    if (a.interrupted) {
+        j["interrupted"] = true;
+        j["interrupted_at"] = {{"t", SecondsOrNull(a.interruptedAtMs)},
+                               {"pass", a.interruptedPass},
+                               {"text", a.interruptedHow}};
+    }
     j["passes"] = a.passes;
     j["seconds"] = SecondsOrNull(a.endMs);
     j["frame_ms"] = a.frameMs;

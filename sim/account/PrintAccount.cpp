@@ -29,6 +29,9 @@ void PrintHeader(const Account& a, std::ostream& out) {
                   Seconds(a.endMs).c_str(), Thousands(a.passes).c_str(), a.frameMs,
                   Thousands(a.calls).c_str(), Thousands(a.strings).c_str());
     out << line;
+    if (a.interrupted)
+        out << "  " << a.interruptedHow << " at " << Seconds(a.interruptedAtMs) << ", pass "
+            << Thousands(a.interruptedPass) << ": this is the account of what ran until then\n";
 }
 
 // Runs of more than four warnings in a row show their first two and a summary.

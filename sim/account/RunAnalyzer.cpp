@@ -227,6 +227,12 @@ void RunAnalyzer::OnNote(const Event& e) {
         hotkey_ = static_cast<int32_t>(e.result);
     else if (e.detail == NoteTopic::StraySettings)
         account_.strayIniWritten = true;
+    else if (e.detail == NoteTopic::Interrupt) {
+        account_.interrupted = true;
+        account_.interruptedHow = e.text;
+        account_.interruptedAtMs = e.timeMs;
+        account_.interruptedPass = e.pass;
+    }
 }
 
 void RunAnalyzer::OnWait(const Event& e) {

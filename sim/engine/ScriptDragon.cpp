@@ -46,6 +46,20 @@ sim::World& TheWorld() {
     return TheRun().GetWorld();
 }
 
+// Ctrl-C, Ctrl-Break or a closed console: the run ends at its next wait, as
+// interrupted, with its account and report. The plugin's thread is inside main, so
+// the run cannot end here.
+BOOL WINAPI OnConsoleControl(DWORD type) {
+    TheRun().Interrupt(type == CTRL_C_EVENT       ? "by Ctrl-C"
+                       : type == CTRL_BREAK_EVENT ? "by Ctrl-Break"
+                                                  : "as the console closed");
+    // After a close, a logoff or a shutdown the system ends the process once this
+    // returns: wait for the run's own end, whose ExitProcess ends this thread too.
+    if (type != CTRL_C_EVENT && type != CTRL_BREAK_EVENT)
+        Sleep(INFINITE);
+    return TRUE;
+}
+
 } // namespace
 
 // A run that ends otherwise (the plugin ends the process, or the host returns)
@@ -70,9 +84,12 @@ void __cdecl RegisterPlugin(ModuleHandle plugin) {
 }
 
 void __cdecl WaitMs(uint32_t ms) {
-    if (Guarded([&] { return TheRun().WaitMs(ms); }))
-        ExitProcess(Guarded([] { return TheRun().Finish(); }) ? SimExit_Done
-                                                              : SimExit_EngineErrors);
+    if (!Guarded([&] { return TheRun().WaitMs(ms); }))
+        return;
+    const bool clean = Guarded([] { return TheRun().Finish(); });
+    ExitProcess(TheRun().Interrupted() ? SimExit_Interrupted
+                : clean                ? SimExit_Done
+                                       : SimExit_EngineErrors);
 }
 
 uint32_t __cdecl BSString_Create(const char* text) {
@@ -101,6 +118,8 @@ void __cdecl dyn_cast() {
 }
 
 int __cdecl SimEngine_Configure(const SimEngineSettings* settings) {
+    TheRun();
+    SetConsoleCtrlHandler(OnConsoleControl, TRUE);
     return Guarded([&] { return TheRun().Configure(RunOptionsOf(*settings)); }) ? SimExit_Done
                                                                                 : SimExit_BadInput;
 }

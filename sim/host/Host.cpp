@@ -76,10 +76,11 @@ std::string Utf8Arguments(int argc, wchar_t** argv, std::vector<std::string>& ar
     for (int i = 1; i < argc; ++i) {
         const int length = static_cast<int>(std::wcslen(argv[i]));
         std::string arg(static_cast<size_t>(length) * 3, '\0');
-        const int n = length == 0 ? 0
-                                  : WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, argv[i],
-                                                        length, &arg[0], static_cast<int>(arg.size()),
-                                                        nullptr, nullptr);
+        const int n =
+            length == 0
+                ? 0
+                : WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, argv[i], length, &arg[0],
+                                      static_cast<int>(arg.size()), nullptr, nullptr);
         if (length > 0 && n == 0)
             return "argument " + std::to_string(i) +
                    " cannot be taken as written: it is not Unicode text (a lone surrogate)";
@@ -286,6 +287,10 @@ int Main(int argc, wchar_t** wideArgv) {
         return rc;
     sim::SetHostEventsQuiet(line.quiet);
 
+    sim::ReplayTrace trace;
+    if (!line.replayPath.empty() && !sim::ReadReplayTrace(line.replayPath, trace))
+        return SimExit_BadInput;
+
     sim::StartCapture();
     Engine engine;
     if (line.loadEngine)
@@ -299,7 +304,7 @@ int Main(int argc, wchar_t** wideArgv) {
             Entry<BSStringCreateFn>(engine.module, "BSString_Create"),
             Entry<BSStringFreeFn>(engine.module, "BSString_Free"),
             Entry<SimEngine_StartTimingFn>(engine.module, "SimEngine_StartTiming")};
-        return sim::Replay(line.replayPath, entries);
+        return sim::PlayReplay(trace, entries);
     }
 
     HMODULE plugin = nullptr;

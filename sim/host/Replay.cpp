@@ -15,17 +15,9 @@ namespace sim {
 
 namespace {
 
-struct ReplayOp {
-    enum Kind { Call, Create, Free, Wait } kind = Call;
-    int className = 0, functionName = 0, text = -1; // indices into the names
-    int count = 0;
-    uint32_t cells[8] = {};
-    uint32_t value = 0; // Create/Free: the recorded handle; Wait: milliseconds
-};
-
-// The trace's texts are each kept once.
+// Keeps each of the trace's texts once.
 struct Names {
-    std::vector<std::string> list;
+    std::vector<std::string>& list;
     std::map<std::string, int> index;
     int Intern(const std::string& s) {
         auto it = index.find(s);
@@ -34,7 +26,6 @@ struct Names {
         list.push_back(s);
         return index[s] = static_cast<int>(list.size() - 1);
     }
-    const char* operator[](int i) const { return list[static_cast<size_t>(i)].c_str(); }
 };
 
 // Reads the op of one trace line; returns false for a line the replay skips.
@@ -65,8 +56,11 @@ bool ReadOp(const nlohmann::json& j, Names& names, ReplayOp& op) {
     return true;
 }
 
-// Reads the ops of the whole trace; returns false (with a line on stderr) when it cannot.
-bool ReadTrace(const std::string& tracePath, Names& names, std::vector<ReplayOp>& ops) {
+} // namespace
+
+bool ReadReplayTrace(const std::string& tracePath, ReplayTrace& trace) {
+    Names names{trace.names, {}};
+    std::vector<ReplayOp>& ops = trace.ops;
     const std::string path = Printable(tracePath);
     std::ifstream in(FilePath(tracePath), std::ios::binary);
     if (!in) {
@@ -97,13 +91,8 @@ bool ReadTrace(const std::string& tracePath, Names& names, std::vector<ReplayOp>
     return true;
 }
 
-} // namespace
-
-int Replay(const std::string& tracePath, const ReplayEngine& engine) {
-    Names names;
-    std::vector<ReplayOp> ops;
-    if (!ReadTrace(tracePath, names, ops))
-        return SimExit_BadInput;
+int PlayReplay(const ReplayTrace& trace, const ReplayEngine& engine) {
+    const auto name = [&](int i) { return trace.names[static_cast<size_t>(i)].c_str(); };
     if (!engine.nativecall || !engine.waitMs || !engine.create || !engine.release) {
         Print(stderr, "zarvok-sim: the engine lacks the exports a replay needs\n");
         return SimExit_BadInput;
@@ -114,10 +103,10 @@ int Replay(const std::string& tracePath, const ReplayEngine& engine) {
     uint32_t textCell = 0;
     uint32_t cells[8];
     uint32_t result = 0;
-    for (const ReplayOp& op : ops) {
+    for (const ReplayOp& op : trace.ops) {
         switch (op.kind) {
         case ReplayOp::Create:
-            textCell = engine.create(names[op.text]);
+            textCell = engine.create(name(op.text));
             handles[op.value] = textCell;
             break;
         case ReplayOp::Free: {
@@ -136,8 +125,7 @@ int Replay(const std::string& tracePath, const ReplayEngine& engine) {
             // A text argument is the address of the cell holding the string's handle.
             if (op.text >= 0)
                 cells[1] = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&textCell));
-            engine.nativecall(names[op.className], names[op.functionName], op.count, cells,
-                              &result);
+            engine.nativecall(name(op.className), name(op.functionName), op.count, cells, &result);
             break;
         }
     }

@@ -34,10 +34,10 @@ void Print(std::FILE* stream, std::string_view utf8) {
         return;
     }
     std::wstring wide(utf8.size(), L'\0');
-    const int units = utf8.empty() ? 0
-                                   : MultiByteToWideChar(CP_UTF8, 0, utf8.data(),
-                                                         static_cast<int>(utf8.size()), &wide[0],
-                                                         static_cast<int>(wide.size()));
+    const int units =
+        utf8.empty() ? 0
+                     : MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
+                                           &wide[0], static_cast<int>(wide.size()));
     wide.resize(static_cast<size_t>(units));
     for (size_t at = 0; at < wide.size();) {
         size_t n = std::min(BlockUnits, wide.size() - at);

@@ -48,8 +48,8 @@ inline constexpr Limit Float = {
     "a position, radius, health, skill or time", FLT_MAX, "", "at most",
     "in magnitude: the game keeps them as 32-bit floats, which end at 3.4e38"};
 
-inline constexpr const Limit* All[] = {&ScenarioBytes, &Nesting,  &Actors,   &Passes,  &FrameMin,
-                                       &FrameMax,      &Duration, &Name,     &Float};
+inline constexpr const Limit* All[] = {&ScenarioBytes, &Nesting,  &Actors, &Passes, &FrameMin,
+                                       &FrameMax,      &Duration, &Name,   &Float};
 
 } // namespace limits
 

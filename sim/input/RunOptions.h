@@ -25,7 +25,8 @@
     FLAG(linearScan, false) /* FindClosestActor by a plain scan instead of the grid */       \
     FLAG(checkIndex, false) /* answer it both ways; where they differ, an engine error */    \
     FLAG(trace, true)       /* write trace.jsonl */                                          \
-    FLAG(report, true)      /* the account, account.json and report.html */
+    FLAG(report, true)      /* the account, account.json and report.html */              \
+    FLAG(progress, true)    /* show where a long run stands, on stderr */
 // clang-format on
 
 namespace sim {

@@ -35,7 +35,12 @@ void WriteHead(const Account& a, std::ostream& out) {
         out << "<p class=\"lead\">" << EscapeHtml(a.description) << "</p>";
     out << "<div class=\"meta\">" << EscapeHtml(a.scenarioPath) << " &#183; " << Seconds(a.endMs)
         << " simulated &#183; " << Thousands(a.passes) << " passes at " << Fixed(a.frameMs, 3)
-        << " ms a frame &#183; " << Thousands(a.actorsInWorld) << " actors</div></header>\n";
+        << " ms a frame &#183; " << Thousands(a.actorsInWorld) << " actors</div>";
+    if (a.interrupted)
+        out << "<p class=\"lead\"><b>" << EscapeHtml(a.interruptedHow) << " at "
+            << Seconds(a.interruptedAtMs) << ", pass " << Thousands(a.interruptedPass)
+            << "</b>: this report shows what ran until then.</p>";
+    out << "</header>\n";
 }
 
 // Writes the summary: one card a figure, green or red where it judges.

@@ -2,6 +2,7 @@
 
 #include "sim/account/AccountJson.h"
 #include "sim/account/PrintAccount.h"
+#include "sim/account/TextFormat.h"
 #include "sim/input/Console.h"
 #include "sim/input/Echo.h"
 #include "sim/input/FilePath.h"
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -50,6 +52,15 @@ bool Run::Configure(const RunOptions& options) {
     }
     timer_.Start();
     return true;
+}
+
+void Run::StartTiming() {
+    timer_.Start();
+    if (!scenario_ || !options_.progress)
+        return;
+    // Tests see the progress lines of a short run with a shorter interval.
+    const char* everyMs = std::getenv("ZARVOK_SIM_PROGRESS_MS");
+    progress_.Start(passLimit_, durationMs_, everyMs ? std::strtoull(everyMs, nullptr, 10) : 0);
 }
 
 bool Run::StartScenario() {
@@ -97,9 +108,9 @@ bool Run::StartScenario() {
     const WorldFacts facts = BuildWorld(s, world, worldOptions);
     if (options_.report)
         analyzer_ = std::make_unique<RunAnalyzer>();
-    if (options_.trace && !trace_.Open(folder_.runDir + "\\trace.jsonl"))
-        return Fail("cannot write " + folder_.Shown(folder_.runDir + "\\trace.jsonl"));
-    memory_.Open(folder_.runDir + "\\memory.csv", options_.memoryEvery, options_.warmUpPasses);
+    if (options_.trace && !trace_.Open(folder_.Output(outputs::Trace)))
+        return Fail("cannot write " + folder_.Shown(folder_.Output(outputs::Trace)));
+    memory_.Open(folder_.Output(outputs::Memory), options_.memoryEvery, options_.warmUpPasses);
     world.onEvent = [this](const Event& event) { OnEvent(event); };
     Announce(facts);
     NoteSettingsState();
@@ -187,12 +198,18 @@ bool Run::WaitMs(uint32_t ms) {
         CheckLiveStrings();
     }
     world.WaitMs(ms);
+    if (const char* how = interruptAsked_.load(); how != nullptr && !finishing_) {
+        interrupted_ = true;
+        world.RecordNote(NoteTopic::Interrupt, std::string("interrupted ") + how, 1);
+        return true;
+    }
     if (ms != 0 || finishing_)
         return false;
     if (scenario_) {
         // Memory is sampled between the passes, outside either's time.
         timer_.EndOfPass();
         memory_.EndOfPass(world.passes, world.nowMs / 1000.0);
+        progress_.EndOfPass(world.passes, world.nowMs);
         timer_.BeginPass(world.nowMs / 1000.0, options_.realtime);
     }
     return world.passes >= passLimit_ || world.nowMs >= durationMs_;
@@ -202,7 +219,7 @@ bool Run::WaitMs(uint32_t ms) {
 void Run::WriteEndToEndTrace() {
     if (options_.outDir.empty() || !world_)
         return;
-    std::ofstream trace(FilePath(options_.outDir + "\\trace.jsonl"),
+    std::ofstream trace(FilePath(options_.outDir + "\\" + outputs::Trace),
                         std::ios::binary | std::ios::trunc);
     WriteTrace(world_->events, trace);
 }
@@ -218,13 +235,13 @@ void Run::WriteAccount() {
     // The account names the files as the command line gave their folder.
     account.gameFolder = folder_.Shown(folder_.gameDir);
     if (options_.trace)
-        account.traceFile = folder_.Shown(folder_.runDir + "\\trace.jsonl");
-    account.accountFile = folder_.Shown(folder_.runDir + "\\account.json");
-    account.reportFile = folder_.Shown(folder_.runDir + "\\report.html");
-    std::ofstream json(FilePath(folder_.runDir + "\\account.json"),
+        account.traceFile = folder_.Shown(folder_.Output(outputs::Trace));
+    account.accountFile = folder_.Shown(folder_.Output(outputs::Account));
+    account.reportFile = folder_.Shown(folder_.Output(outputs::Report));
+    std::ofstream json(FilePath(folder_.Output(outputs::Account)),
                        std::ios::binary | std::ios::trunc);
     WriteAccountJson(account, json);
-    std::ofstream html(FilePath(folder_.runDir + "\\report.html"),
+    std::ofstream html(FilePath(folder_.Output(outputs::Report)),
                        std::ios::binary | std::ios::trunc);
     WriteReportHtml(account, html);
     std::ostringstream text;
@@ -234,6 +251,7 @@ void Run::WriteAccount() {
 
 bool Run::Finish() {
     finishing_ = true;
+    progress_.Clear();
     World& world = GetWorld();
     if (!scenario_)
         WriteEndToEndTrace();
@@ -254,6 +272,11 @@ bool Run::Finish() {
     if (options_.bench && scenario_)
         Print(stdout, timer_.BenchLine(world.passes, world.nowMs / 1000.0, world.Actors().size(),
                                        world.SpatialIndexEnabled(), ProcessPrivateBytes()) +
+                          "\n");
+    // The last line on stderr says where the run was cut short.
+    if (interrupted_)
+        Print(stderr, "zarvok-sim: interrupted " + std::string(interruptAsked_.load()) + " at " +
+                          Seconds(world.nowMs) + " simulated, pass " + Thousands(world.passes) +
                           "\n");
     return world.ErrorCount() == 0;
 }

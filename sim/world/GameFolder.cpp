@@ -7,6 +7,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 namespace sim {
 
@@ -61,6 +62,18 @@ bool MakeDirs(const std::string& dir) {
 
 } // namespace
 
+namespace {
+
+// Removes the file if it is there, also when it is marked read-only.
+bool RemoveFile(const std::string& path) {
+    if (!PathExists(path))
+        return true;
+    SetFileAttributesW(Wide(path).c_str(), FILE_ATTRIBUTE_NORMAL);
+    return DeleteFileW(Wide(path).c_str()) != 0;
+}
+
+} // namespace
+
 std::string PrepareGameFolder(const std::string& runDir, GameFolder& folder) {
     folder.givenRunDir = runDir;
     folder.runDir = FullPath(runDir);
@@ -72,14 +85,16 @@ std::string PrepareGameFolder(const std::string& runDir, GameFolder& folder) {
     folder.pluginDir = folder.gameDir + "\\plugins";
     folder.iniPath = folder.pluginDir + "\\Zarvok.ini";
     folder.strayIniPath = folder.gameDir + "\\Zarvok.ini";
+    std::vector<std::string> earlier = {folder.iniPath, folder.iniPath + ".tmp",
+                                        folder.strayIniPath, folder.pluginDir + "\\Zarvok.asi"};
+    for (const char* name : outputs::All)
+        earlier.push_back(folder.Output(name));
+    for (const std::string& old : earlier)
+        if (!RemoveFile(old))
+            return "cannot remove " + folder.Shown(old) + " of an earlier run (error " +
+                   std::to_string(GetLastError()) + ")";
     if (!MakeDirs(folder.pluginDir))
         return "cannot make the folder " + folder.Shown(folder.pluginDir);
-    for (const std::string& old :
-         {folder.iniPath, folder.strayIniPath, folder.pluginDir + "\\Zarvok.asi"}) {
-        SetFileAttributesW(Wide(old).c_str(), FILE_ATTRIBUTE_NORMAL);
-        if (PathExists(old) && !DeleteFileW(Wide(old).c_str()))
-            return "cannot remove " + folder.Shown(old) + " of an earlier run";
-    }
     return {};
 }
 
@@ -117,7 +132,7 @@ std::string RemoveSettingsFile(const std::string& iniPath) {
     if (!PathExists(iniPath))
         return "Zarvok.ini removed by hand (there was none)";
     return DeleteFileW(Wide(iniPath).c_str()) ? "Zarvok.ini removed by hand"
-                                        : "could not remove Zarvok.ini";
+                                              : "could not remove Zarvok.ini";
 }
 
 int32_t ReadSettingsInt(const std::string& iniPath, const char* key) {

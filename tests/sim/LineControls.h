@@ -15,7 +15,9 @@ inline bool ChangesHowALineShows(const std::string& text, std::string* found = n
     for (size_t i = 0; i < text.size(); ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
         const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
-        size_t length = c < 0x20 || c == 0x7F ? 1 : c == 0xC2 && next >= 0x80 && next < 0xA0 ? 2 : 0;
+        size_t length = c < 0x20 || c == 0x7F                      ? 1
+                        : c == 0xC2 && next >= 0x80 && next < 0xA0 ? 2
+                                                                   : 0;
         for (const std::string bidi : BidiControls)
             if (length == 0 && text.compare(i, bidi.size(), bidi) == 0)
                 length = bidi.size();

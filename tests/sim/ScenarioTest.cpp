@@ -158,7 +158,8 @@ TEST(Scenarios, LimitsFallWhereTheTableSays) {
         {"duration = 10000.1\nframe_ms = 10\n", "takes 1,000,010 passes, past the limit"},
         {"passes = 1000000\n", ""},
         // A name or a description of 500 bytes, counted in bytes, not in letters.
-        {"name = \"" + std::string(500, 'n') + "\"\ndescription = \"" + std::string(500, 'd') + "\"\n",
+        {"name = \"" + std::string(500, 'n') + "\"\ndescription = \"" + std::string(500, 'd') +
+             "\"\n",
          ""},
         {"name = \"" + std::string(501, 'n') + "\"\n",
          "\"name\" of 501 bytes is past the limit, at most 500 bytes"},
@@ -167,7 +168,8 @@ TEST(Scenarios, LimitsFallWhereTheTableSays) {
          "\"description\" of 501 bytes is past the limit, at most 500 bytes"},
         {"[player]\nname = \"" + std::string(501, 'p') + "\"\n",
          "the player's \"name\" of 501 bytes is past the limit"},
-        {"[[actor]]\nname = \"" + std::string(1000000, 'w') + "\"\nform_id = 0x99\nposition = [0, 0]\n",
+        {"[[actor]]\nname = \"" + std::string(1000000, 'w') +
+             "\"\nform_id = 0x99\nposition = [0, 0]\n",
          "an actor's \"name\" of 1,000,000 bytes is past the limit, at most 500 bytes"},
         {"[[crowd]]\nname = \"" + std::string(501, 'c') +
              "\"\ncount = 5\nform_id = 0x100\ncenter = [0, 0]\nradius = 9\n",

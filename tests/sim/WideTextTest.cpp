@@ -32,7 +32,7 @@ bool AnsiWrites(const std::string& utf8) {
 }
 
 const char* const Thieves = "\xE7\x9B\x97\xE8\xB3\x8A.toml"; // 盗賊.toml
-const char* const FullWidthDefault =                          // ｄｅｆａｕｌｔ.toml
+const char* const FullWidthDefault =                         // ｄｅｆａｕｌｔ.toml
     "\xEF\xBD\x84\xEF\xBD\x85\xEF\xBD\x86\xEF\xBD\x81\xEF\xBD\x95\xEF\xBD\x8C\xEF\xBD\x94.toml";
 const char* const FullWidthFive = "\xEF\xBC\x95"; // ５
 
@@ -55,7 +55,8 @@ struct Folder {
 
 const Folder Folders[] = {
     // ゲーム記録\走行
-    {"Japanese", "\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0\xE8\xA8\x98\xE9\x8C\xB2\\\xE8\xB5\xB0\xE8\xA1\x8C",
+    {"Japanese",
+     "\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0\xE8\xA8\x98\xE9\x8C\xB2\\\xE8\xB5\xB0\xE8\xA1\x8C",
      '\\'},
     {"emoji", "mods \xF0\x9F\x8E\xAE/run", '/'}, // mods 🎮/run, as a shell passes it
 };
@@ -86,7 +87,7 @@ class WideText : public testing::Test {
 TEST_F(WideText, TheCodePageCannotWriteTheNames) {
     ASSERT_EQ(GetACP(), 1252u) << "ctest runs this program with LC_ALL=C.UTF-8";
     for (const std::string& name : {std::string(Thieves), std::string(FullWidthDefault),
-                                   std::string(FullWidthFive), Folders[0].out, Folders[1].out})
+                                    std::string(FullWidthFive), Folders[0].out, Folders[1].out})
         EXPECT_FALSE(AnsiWrites(name)) << name;
 }
 
@@ -167,7 +168,8 @@ TEST_F(WideText, TheRunPlaysInFoldersOfAnyNameAndPrintsThemAsGiven) {
             expected = 0;
         }
         const std::string plugins = run + "\\game\\plugins";
-        EXPECT_EQ(ListFolder(Utf16(plugins)), (std::vector<std::wstring>{L"Zarvok.asi", L"Zarvok.ini"}))
+        EXPECT_EQ(ListFolder(Utf16(plugins)),
+                  (std::vector<std::wstring>{L"Zarvok.asi", L"Zarvok.ini"}))
             << "no temporary file left";
         const std::string ini = ReadFileBytes(Utf16(plugins + "\\Zarvok.ini"));
         EXPECT_TRUE(Contains(ini, "\r\nkey=75\r\n")) << "rewritten in place: " << ini;

@@ -111,17 +111,16 @@ std::vector<std::wstring> ListFolder(const std::wstring& dir) {
 
 std::wstring Utf16(const std::string& utf8) {
     std::wstring wide(utf8.size(), L'\0');
-    wide.resize(static_cast<size_t>(
-        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), &wide[0],
-                            static_cast<int>(wide.size()))));
+    wide.resize(static_cast<size_t>(MultiByteToWideChar(CP_UTF8, 0, utf8.data(),
+                                                        static_cast<int>(utf8.size()), &wide[0],
+                                                        static_cast<int>(wide.size()))));
     return wide;
 }
 
 std::string Utf8(const std::wstring& wide) {
     std::string text(wide.size() * 4, '\0');
-    text.resize(static_cast<size_t>(WideCharToMultiByte(CP_UTF8, 0, wide.data(),
-                                                        static_cast<int>(wide.size()), &text[0],
-                                                        static_cast<int>(text.size()), nullptr,
-                                                        nullptr)));
+    text.resize(static_cast<size_t>(
+        WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), &text[0],
+                            static_cast<int>(text.size()), nullptr, nullptr)));
     return text;
 }
