@@ -42,8 +42,12 @@ fuzz: setup
 	cmake -S tests/fuzz -B $(BUILD)/fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++
 	FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_JOBS=$(FUZZ_JOBS) cmake --build $(BUILD)/fuzz --target fuzz
 
+# A scenario played by scripts/zarvok-sim, which leaves a make test undisturbed:
+#   make run [SCENARIO=path] [OUT=dir]
+SCENARIO ?= sim/scenarios/default.toml
+OUT      ?= $(BUILD)/run
 run: build
-	$(WINEENV) wine $(BUILD)/bin/zarvok-sim.exe sim/scenarios/default.toml --out $(BUILD)/run
+	ZARVOK_BUILD=$(BUILD) scripts/zarvok-sim $(SCENARIO) --out $(OUT)
 
 # Simulator benchmarks (scripts/bench.sh); REF=commit also builds that commit beside this
 # one and measures against it, the ctest part of make test too (scripts/bench-tests.sh).

@@ -5,7 +5,8 @@
 #   scripts/compare-runs.sh [REF] [BUILD]
 # trace.jsonl must be byte-identical; account.json, report.html and the printed account
 # must be identical but for the memory figures and the paths of the run (which differ
-# from run to run), unless COMPARE_REPORTS=0, which compares the traces alone. A world
+# from run to run, and which builds before paths were printed as given printed in
+# full), unless COMPARE_REPORTS=0, which compares the traces alone. A world
 # that only this build can play is named and skipped. With MASK_TEXT_CELLS=1, the
 # second cell of every call that passes a text (the host string's address, on the
 # plugin's stack) is left out of the trace comparison: it moves when the plugin's
@@ -46,12 +47,19 @@ if path.endswith(".json"):
     data = json.loads(text)
     data.pop("memory", None)
     data.pop("files", None)
-    print(json.dumps(data, indent=1, sort_keys=True))
+    text = json.dumps(data, indent=1, sort_keys=True)
 else:
-    text = re.sub(r"Z:\\[^<\"&]*", "PATH", text)
     text = re.sub(r"[0-9.,]+ (KiB|MiB|GiB|bytes)", "MEM", text)
-    print(text)
+# The paths of the run. Builds that printed paths in full print Z:\...; later ones
+# print them as this script gives them: sim/..., tests/... and /tmp/... .
+text = re.sub(r"Z:\\[^\s<\"&]*", "PATH", text)
+text = re.sub(r"(?<![\w/.])(?:/tmp/|sim/|tests/)[^\s<\"&]*", "PATH", text)
+print(text)
 EOF
+}
+
+printed() { # FILE: the printed account, but for memory figures and the paths of the run
+  grep -v 'MiB' "$1" | sed -E -e 's#Z:\\[^ <"&]*#PATH#g' -e 's#(/tmp/|sim/|tests/)[^ <"&]*#PATH#g'
 }
 
 mask_text_cells() { # FILE: the host string's cell of each call with a text, masked in place
@@ -97,11 +105,9 @@ while read -r name _; do
     fi
   done
   if [ "${COMPARE_REPORTS:-1}" = 1 ] &&
-    ! diff -q <(grep -v 'MiB\|Z:\\' "$out/old/$name.stdout") \
-      <(grep -v 'MiB\|Z:\\' "$out/new/$name.stdout") >/dev/null; then
+    ! diff -q <(printed "$out/old/$name.stdout") <(printed "$out/new/$name.stdout") >/dev/null; then
     echo "compare-runs: $name: the printed account differs:"
-    diff <(grep -v 'MiB\|Z:\\' "$out/old/$name.stdout") \
-      <(grep -v 'MiB\|Z:\\' "$out/new/$name.stdout") | head -20 || true
+    diff <(printed "$out/old/$name.stdout") <(printed "$out/new/$name.stdout") | head -20 || true
     status=1
   fi
 done <"$worlds"

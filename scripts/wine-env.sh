@@ -7,11 +7,16 @@
 # handed on in ZARVOK_WINE_PREFIXES: scripts/wine-run.sh, the emulator ctest runs the
 # tests through, spreads the programs over them. A wineserver answers its prefix's
 # processes one request at a time, so a test suite run in parallel waits on one.
+# With ZARVOK_WINE_SHARED=1 the prefix is one that runs started apart may use at once
+# (scripts/zarvok-sim): it is made under a lock, and its wineserver is started by the
+# first program and ends by itself a few seconds after the last, never by this script,
+# so that one run's end cannot end another's server.
 set -uo pipefail
 
 first=$1
 shift
 servers=${ZARVOK_WINE_SERVERS:-1}
+shared=${ZARVOK_WINE_SHARED:-0}
 prefixes=()
 for ((i = 1; i <= servers; i++)); do
   p=$first
@@ -34,19 +39,23 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml,winedbg.exe="
 
 # Each prefix made once, alone in it: parallel first use of one fresh prefix fails at
-# random. Different prefixes are made side by side.
+# random. Different prefixes are made side by side; a shared one under its lock.
+[ "$shared" = 1 ] && exec 8>"${prefixes[0]}.lock" && flock 8
 for p in "${prefixes[@]}"; do
   if [ ! -f "$p/system.reg" ]; then
-    (WINEPREFIX=$p wineboot --init </dev/null >/dev/null 2>&1 && WINEPREFIX=$p wineserver -w) &
+    (WINEPREFIX=$p wineboot --init </dev/null >/dev/null 2>&1 8>&- && WINEPREFIX=$p wineserver -w) &
   fi
 done
 wait
+[ "$shared" = 1 ] && exec 8>&-
 
-for p in "${prefixes[@]}"; do
-  (WINEPREFIX=$p wineserver -p </dev/null >/dev/null 2>&1 &
-    WINEPREFIX=$p wine wineboot </dev/null >/dev/null 2>&1) &
-done
-wait
+if [ "$shared" != 1 ]; then
+  for p in "${prefixes[@]}"; do
+    (WINEPREFIX=$p wineserver -p </dev/null >/dev/null 2>&1 &
+      WINEPREFIX=$p wine wineboot </dev/null >/dev/null 2>&1) &
+  done
+  wait
+fi
 
 export WINEPREFIX=${prefixes[0]}
 if [ "$servers" -gt 1 ]; then
@@ -57,8 +66,10 @@ fi
 "$@"
 rc=$?
 
-for p in "${prefixes[@]}"; do
-  WINEPREFIX=$p wineserver -k >/dev/null 2>&1
-  WINEPREFIX=$p wineserver -w >/dev/null 2>&1
-done
+if [ "$shared" != 1 ]; then
+  for p in "${prefixes[@]}"; do
+    WINEPREFIX=$p wineserver -k >/dev/null 2>&1
+    WINEPREFIX=$p wineserver -w >/dev/null 2>&1
+  done
+fi
 exit $rc

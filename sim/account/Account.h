@@ -202,6 +202,11 @@ struct Account {
     std::vector<std::string> notJudged;
 
     bool strayIniWritten = false; // a Zarvok.ini appeared in the current directory
+    // The run was cut short there (its note says how: "interrupted by Ctrl-C").
+    bool interrupted = false;
+    std::string interruptedHow;
+    double interruptedAtMs = 0;
+    uint64_t interruptedPass = 0;
     int32_t settingsStateAtEnd = 0;
 
     // The run's own measurements and files, added by the run once the account is done.

@@ -173,6 +173,13 @@ void WriteAccountJson(const Account& a, std::ostream& out) {
         {"file", a.scenarioPath}, {"name", a.scenarioName}, {"description", a.description}};
     j["replay"] = a.replay;
     j["not_judged"] = a.notJudged;
+    // Only an interrupted run's account says so, and where.
+    if (a.interrupted) {
+        j["interrupted"] = true;
+        j["interrupted_at"] = {{"t", SecondsOrNull(a.interruptedAtMs)},
+                               {"pass", a.interruptedPass},
+                               {"text", a.interruptedHow}};
+    }
     j["passes"] = a.passes;
     j["seconds"] = SecondsOrNull(a.endMs);
     j["frame_ms"] = a.frameMs;

@@ -43,7 +43,9 @@ uint32_t Cast::FormIdOf(uint32_t handle) const {
 
 std::string Cast::NameOf(uint32_t handle) const {
     const Member* m = ByHandle(handle);
-    return m ? m->facts->name : handle == 0 ? "nobody" : "unknown actor " + std::to_string(handle);
+    return m             ? m->facts->name.Whole()
+           : handle == 0 ? "nobody"
+                         : "unknown actor " + std::to_string(handle);
 }
 
 } // namespace sim

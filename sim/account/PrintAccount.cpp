@@ -60,6 +60,11 @@ void PrintHeader(const Account& a, std::ostream& out) {
                   Seconds(a.endMs).c_str(), Thousands(a.passes).c_str(), a.frameMs,
                   Thousands(a.calls).c_str(), Thousands(a.strings).c_str());
     out << Wrapped(line, 4);
+    if (a.interrupted)
+        out << Wrapped("  " + a.interruptedHow + " at " + Seconds(a.interruptedAtMs) + ", pass " +
+                           Thousands(a.interruptedPass) +
+                           ": this is the account of what ran until then",
+                       4);
     if (a.replay) {
         out << "  A replay of a trace's engine calls, without the plugin. Not judged:\n";
         for (const std::string& n : a.notJudged)

@@ -62,7 +62,7 @@ void RunAnalyzer::OnEvent(const Event& e) {
         return;
     case EventKind::ActorEnters:
         if (e.actor && e.actor->role != ActorFacts::Role::Crowd && e.actor->path.size() > 1)
-            account_.paths.push_back({e.actor->name, e.actor->path});
+            account_.paths.push_back({e.actor->name.Whole(), e.actor->path});
         cast_.OnEvent(e);
         return;
     case EventKind::ActorMoves:
@@ -236,6 +236,12 @@ void RunAnalyzer::OnNote(const Event& e) {
         hotkey_ = static_cast<int32_t>(e.result);
     else if (e.detail == NoteTopic::StraySettings)
         account_.strayIniWritten = true;
+    else if (e.detail == NoteTopic::Interrupt) {
+        account_.interrupted = true;
+        account_.interruptedHow = e.text;
+        account_.interruptedAtMs = e.timeMs;
+        account_.interruptedPass = e.pass;
+    }
 }
 
 void RunAnalyzer::OnWait(const Event& e) {

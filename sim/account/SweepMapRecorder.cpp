@@ -32,7 +32,7 @@ void SweepMapRecorder::OnSweepWait(const Cast& cast, uint32_t playerHandle) {
         if (std::fabs(double(a.position.x) - playerX_) <= MapHalfSize &&
             std::fabs(double(a.position.y) - playerY_) <= MapHalfSize) {
             MapActor m;
-            m.name = a.facts->name;
+            m.name = a.facts->name.Whole();
             m.handle = a.facts->handle;
             m.x = a.position.x;
             m.y = a.position.y;

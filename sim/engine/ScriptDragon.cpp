@@ -3,6 +3,7 @@
 // WaitMs(0) once the scenario's time or passes are done.
 #include "engine/EngineInterface.h"
 #include "sim/engine/SimEngineControl.h"
+#include "sim/input/Console.h"
 #include "sim/input/Echo.h"
 #include "sim/run/Run.h"
 
@@ -12,6 +13,7 @@
 #include <exception>
 #include <new>
 #include <type_traits>
+#include <string>
 
 namespace {
 
@@ -19,8 +21,7 @@ namespace {
 // Nothing may cross the exports unwinding: the plugin's frames have no unwind tables,
 // and the host's runtime is not the engine's.
 [[noreturn]] void InternalFailure(const char* what) {
-    std::fprintf(stderr, "zarvok-sim: internal failure: %s\n", sim::Printable(what).c_str());
-    std::fflush(stderr);
+    sim::Print(stderr, "zarvok-sim: internal failure: " + sim::Printable(what) + "\n");
     ExitProcess(SimExit_Internal);
 }
 
@@ -44,6 +45,20 @@ sim::Run& TheRun() {
 
 sim::World& TheWorld() {
     return TheRun().GetWorld();
+}
+
+// Ctrl-C, Ctrl-Break or a closed console: the run ends at its next wait, as
+// interrupted, with its account and report. The plugin's thread is inside main, so
+// the run cannot end here.
+BOOL WINAPI OnConsoleControl(DWORD type) {
+    TheRun().Interrupt(type == CTRL_C_EVENT       ? "by Ctrl-C"
+                       : type == CTRL_BREAK_EVENT ? "by Ctrl-Break"
+                                                  : "as the console closed");
+    // After a close, a logoff or a shutdown the system ends the process once this
+    // returns: wait for the run's own end, whose ExitProcess ends this thread too.
+    if (type != CTRL_C_EVENT && type != CTRL_BREAK_EVENT)
+        Sleep(INFINITE);
+    return TRUE;
 }
 
 } // namespace
@@ -70,9 +85,12 @@ void __cdecl RegisterPlugin(ModuleHandle plugin) {
 }
 
 void __cdecl WaitMs(uint32_t ms) {
-    if (Guarded([&] { return TheRun().WaitMs(ms); }))
-        ExitProcess(Guarded([] { return TheRun().Finish(); }) ? SimExit_Done
-                                                              : SimExit_EngineErrors);
+    if (!Guarded([&] { return TheRun().WaitMs(ms); }))
+        return;
+    const bool clean = Guarded([] { return TheRun().Finish(); });
+    ExitProcess(TheRun().Interrupted() ? SimExit_Interrupted
+                : clean                ? SimExit_Done
+                                       : SimExit_EngineErrors);
 }
 
 uint32_t __cdecl BSString_Create(const char* text) {
@@ -103,8 +121,10 @@ ENGINE_EXPORTS(SAME_TYPE, SAME_TYPE)
 // The simulator's control exports, exported by their attribute in every variant; the
 // engine's exports come from the variant's export file.
 __declspec(dllexport) int __cdecl SimEngine_Configure(const SimEngineSettings* settings) {
+    TheRun();
+    SetConsoleCtrlHandler(OnConsoleControl, TRUE);
     return Guarded([&] { return TheRun().Configure(RunOptionsOf(*settings)); }) ? SimExit_Done
-                                                                               : SimExit_BadInput;
+                                                                                : SimExit_BadInput;
 }
 
 __declspec(dllexport) void __cdecl SimEngine_StartTiming(void) {
@@ -116,6 +136,11 @@ __declspec(dllexport) const char* __cdecl SimEngine_GameFolder(void) {
 }
 __declspec(dllexport) const char* __cdecl SimEngine_PluginFolder(void) {
     return TheRun().Folder().pluginDir.c_str();
+}
+__declspec(dllexport) const char* __cdecl SimEngine_Shown(const char* path) {
+    static std::string shown;
+    Guarded([&] { shown = TheRun().Folder().Shown(path); });
+    return shown.c_str();
 }
 
 __declspec(dllexport) void __cdecl SimEngine_HostDebug(const char* text) {

@@ -9,12 +9,13 @@ extern "C" {
 // zarvok-sim's exit codes; --help lists them.
 enum SimExitCode {
     SimExit_Done = 0,
-    SimExit_PluginFatal = 1,  // the plugin ended the process after its critical-error box
-    SimExit_BadInput = 2,     // bad input or a missing file: one line on stderr, no report
-    SimExit_EngineErrors = 3, // the plugin misused the engine (listed in the account)
-    SimExit_MainReturned = 4, // the plugin's main returned, which it never may
-    SimExit_TraceEnded = 5,   // a replayed trace ended before the run did
-    SimExit_Internal = 6,     // the simulator failed in itself: out of memory, an exception
+    SimExit_PluginFatal = 1,   // the plugin ended the process after its critical-error box
+    SimExit_BadInput = 2,      // bad input or a missing file: one line on stderr, no report
+    SimExit_EngineErrors = 3,  // the plugin misused the engine (listed in the account)
+    SimExit_MainReturned = 4,  // the plugin's main returned, which it never may
+    SimExit_TraceEnded = 5,    // a replayed trace ended before the run did
+    SimExit_Internal = 6,      // the simulator failed in itself: out of memory, an exception
+    SimExit_Interrupted = 130, // Ctrl-C or a closed console ended the run, as shells count it
 };
 
 // The run the host's command line asks for, field for field the run's options.
@@ -32,8 +33,12 @@ struct SimEngineSettings {
 // with (a line on stderr says why).
 typedef int(__cdecl* SimEngine_ConfigureFn)(const struct SimEngineSettings* settings);
 // After a successful configure with a scenario: the game's folder (the current
-// directory while main runs) and the plugin's folder beneath it; empty without one.
+// directory while main runs) and the plugin's folder beneath it, as full UTF-8 paths;
+// empty without one.
 typedef const char*(__cdecl* SimEngine_FolderFn)(void);
+// Returns a path inside the run's folder as the run prints it: beginning with the folder
+// as the command line gave it. Good until the next call.
+typedef const char*(__cdecl* SimEngine_ShownFn)(const char* path);
 // Called right before main (or a replay) begins: the run's timing starts here.
 typedef void(__cdecl* SimEngine_StartTimingFn)(void);
 // What the host captured: debugger output and message boxes.

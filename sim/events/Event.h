@@ -46,6 +46,7 @@ constexpr const char* Settings = "settings";            // value: the settings f
 constexpr const char* Hotkey = "hotkey";                // value: the settings file's hotkey
 constexpr const char* Edit = "edit";                    // value: the state after a hand edit
 constexpr const char* StraySettings = "stray-settings"; // a Zarvok.ini in the current folder
+constexpr const char* Interrupt = "interrupt"; // the run ends here: Ctrl-C, a console closed
 } // namespace NoteTopic
 
 constexpr int MaxCells = 8;
@@ -61,7 +62,10 @@ struct Event {
     std::string_view className, functionName;
     int count = 0;                          // Call: cells used
     std::array<uint32_t, MaxCells> cells{}; // Call: the first `count` cells as sent
-    std::string_view actorName;             // Call: the actor it was about (the world's name)
+    // Call: the actor it was about, by the world's name of it: the name, then the number
+    // of a crowd's member after it (0: a named actor, which has none).
+    std::string_view actorName;
+    uint32_t actorNumber = 0;
     // Call: a host-string argument's text; Debug, Note, Error, MessageBox, StringCreate and
     // StringFree: their text. Empty (nothing allocated) for the other events.
     std::string text;

@@ -23,7 +23,7 @@ struct ActorFacts {
     enum class Role { Player, Named, Crowd };
     Role role = Role::Crowd;
     uint32_t handle = 0, formId = 0;
-    std::string name;
+    ActorName name; // shared with the world's actor
     Vec3 position;
     float health = 1;
     SkillValues skills{}; // at the start; a skill the scenario leaves out reads 0

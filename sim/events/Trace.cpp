@@ -1,6 +1,7 @@
 #include "sim/events/Trace.h"
 
 #include "sim/events/JsonDouble.h"
+#include "sim/input/FilePath.h"
 
 #include <cstring>
 
@@ -45,8 +46,15 @@ char* WriteCall(const Event& e, char* out) {
     *out++ = ']';
     if (!e.text.empty())
         out = WriteJsonString(Put(out, ",\"text\":"), e.text);
-    if (!e.actorName.empty())
+    if (!e.actorName.empty()) {
         out = WriteJsonString(Put(out, ",\"actor\":"), e.actorName);
+        // A crowd member's number goes inside the closing quote: it is ASCII digits.
+        if (e.actorNumber != 0) {
+            out[-1] = ' ';
+            out = WriteJsonNumber(out, uint64_t{e.actorNumber});
+            *out++ = '"';
+        }
+    }
     if (e.hasResult)
         out = WriteJsonNumber(Put(out, ",\"result\":"), uint64_t{e.result});
     return out;
@@ -93,7 +101,7 @@ size_t TraceLineWriter::Room(const Event& e) {
     // The keys, the kind and the numbers (eight cells at most) take less than this.
     constexpr size_t Fixed = 400;
     return Fixed + JsonStringRoom(e.className.size()) + JsonStringRoom(e.functionName.size()) +
-           JsonStringRoom(e.actorName.size()) + JsonStringRoom(e.text.size()) +
+           JsonStringRoom(e.actorName.size()) + JsonNumberRoom + JsonStringRoom(e.text.size()) +
            JsonStringRoom(e.detail.size());
 }
 
@@ -139,7 +147,7 @@ void WriteTrace(const std::vector<Event>& events, std::ostream& out) {
 
 bool TraceFile::Open(const std::string& path) {
     Close();
-    file_ = std::fopen(path.c_str(), "wb");
+    file_ = OpenFile(path, "wb");
     if (file_ == nullptr)
         return false;
     // The block goes to the file in one write: the C runtime's own buffer would only copy it.

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <utility>
 
 namespace sim {
 
@@ -10,6 +11,15 @@ void AddInterval(std::vector<Interval>& intervals, double startMs, double endMs,
         intervals.back().endMs = endMs;
     else
         intervals.push_back({startMs, endMs});
+}
+
+ActorName ActorName::Of(std::string name, uint32_t number) {
+    return {std::make_shared<const std::string>(std::move(name)), number};
+}
+
+std::string ActorName::Whole() const {
+    std::string whole = base ? *base : std::string();
+    return number == 0 ? whole : whole + " " + std::to_string(number);
 }
 
 const char* const SkillNames[SkillCount] = {

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,17 @@ struct TimedValue {
 struct Waypoint {
     double timeMs = 0;
     Vec3 position;
+};
+
+// An actor's name. The members of a crowd share one copy of their crowd's name and are
+// told apart by a number after it ("Townsperson 17"), so that a crowd of a million keeps
+// its name once.
+struct ActorName {
+    std::shared_ptr<const std::string> base;
+    uint32_t number = 0; // 0: a named actor, whose name is the base alone
+
+    static ActorName Of(std::string name, uint32_t number = 0);
+    std::string Whole() const;
 };
 
 // The eleven skills that the plugin raises, in the order the account lists them.

@@ -56,6 +56,13 @@ template <auto Field, bool AtLeastOne> std::string Passes(CommandLine& line, con
     return {};
 }
 
+// Quiet silences the host's JSON lines and the progress of a long run.
+std::string Quiet(CommandLine& line, const char*) {
+    line.quiet = true;
+    line.progress = false;
+    return {};
+}
+
 std::string StackSkew(CommandLine& line, const char* value) {
     uint64_t skew = 0;
     if (!WholeNumber(value, 15, skew))
@@ -77,6 +84,7 @@ const ExitCodeSpec ExitCodes[] = {
     {SimExit_MainReturned, "the plugin's main returned, which it never may"},
     {SimExit_TraceEnded, "a replayed trace ended before the run did"},
     {SimExit_Internal, "the simulator failed in itself: out of memory, an exception (one line)"},
+    {SimExit_Interrupted, "interrupted by Ctrl-C or a closed console: the account of what ran"},
 };
 
 } // namespace
@@ -96,7 +104,7 @@ const OptionSpec Options[] = {
      Switch<&CommandLine::loadEngine, false>},
     {"--host-events", nullptr, "print the host's JSON lines also with a scenario",
      Switch<&CommandLine::hostEvents, true>},
-    {"--quiet", nullptr, "print no host JSON lines", Switch<&CommandLine::quiet, true>},
+    {"--quiet", nullptr, "print no host JSON lines and no progress", Quiet},
     {"--no-trace", nullptr, "write no trace.jsonl", Switch<&CommandLine::trace, false>},
     {"--no-report", nullptr, "no account, account.json or report.html",
      Switch<&CommandLine::report, false>},

@@ -11,14 +11,18 @@
 #include "sim/host/CommandLine.h"
 #include "sim/host/HostCapture.h"
 #include "sim/host/Replay.h"
+#include "sim/input/Console.h"
 #include "sim/input/Echo.h"
+#include "sim/input/FilePath.h"
 
 #include <windows.h>
 
 #include <cstdio>
+#include <cwchar>
 #include <exception>
 #include <new>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -26,33 +30,64 @@ using sim::PrintHostEvent;
 
 // Refuses bad input with one line on stderr, whatever the input echoed in it holds.
 int Fail(const std::string& text) {
-    std::fprintf(stderr, "zarvok-sim: %s\n", sim::Printable(text).c_str());
+    sim::Print(stderr, "zarvok-sim: " + sim::Printable(text) + "\n");
     return SimExit_BadInput;
 }
 
 // Ends the process on a failure of the simulator itself, not of the input or the plugin.
 [[noreturn]] void InternalFailure(const std::string& what) {
-    std::fprintf(stderr, "zarvok-sim: internal failure: %s\n", sim::Printable(what).c_str());
-    std::fflush(stderr);
+    sim::Print(stderr, "zarvok-sim: internal failure: " + sim::Printable(what) + "\n");
     ExitProcess(SimExit_Internal);
 }
 
+// Paths are UTF-8 inside, and UTF-16 for the platform's wide functions.
+std::wstring Wide(const std::string& utf8) {
+    return sim::WidePath(utf8);
+}
+
 std::string ExeDir() {
-    char path[MAX_PATH * 4];
-    const DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
-    std::string dir(path, n);
+    std::wstring path(MAX_PATH, L'\0');
+    DWORD n;
+    while ((n = GetModuleFileNameW(nullptr, &path[0], static_cast<DWORD>(path.size()))) ==
+           path.size())
+        path.resize(path.size() * 2);
+    const std::string dir = sim::Utf8Path(path.substr(0, n));
     const size_t slash = dir.find_last_of("\\/");
     return slash == std::string::npos ? std::string() : dir.substr(0, slash + 1);
 }
 
 bool Exists(const std::string& path) {
-    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    return GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+// The full path, for what is loaded: LoadLibrary looks for a relative name elsewhere
+// than in the current directory.
 std::string FullPath(const std::string& path) {
-    char buffer[MAX_PATH * 4];
-    const DWORD n = GetFullPathNameA(path.c_str(), sizeof buffer, buffer, nullptr);
-    return n == 0 || n >= sizeof buffer ? path : std::string(buffer, n);
+    const std::string full = sim::FullPath(path);
+    return full.empty() ? path : full;
+}
+
+// Takes the arguments after the program's name as the user typed them: wmain receives
+// the command line in UTF-16, where a narrow main gets it in the ANSI code page, which
+// maps letters it lacks to '?' and others to look-alikes ('ｄｅｆａｕｌｔ.toml' to
+// 'default.toml', '５' to '5'). Returns an empty text, or why an argument cannot be taken
+// as written.
+std::string Utf8Arguments(int argc, wchar_t** argv, std::vector<std::string>& args) {
+    for (int i = 1; i < argc; ++i) {
+        const int length = static_cast<int>(std::wcslen(argv[i]));
+        std::string arg(static_cast<size_t>(length) * 3, '\0');
+        const int n =
+            length == 0
+                ? 0
+                : WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, argv[i], length, &arg[0],
+                                      static_cast<int>(arg.size()), nullptr, nullptr);
+        if (length > 0 && n == 0)
+            return "argument " + std::to_string(i) +
+                   " cannot be taken as written: it is not Unicode text (a lone surrogate)";
+        arg.resize(static_cast<size_t>(n));
+        args.push_back(arg);
+    }
+    return {};
 }
 
 template <typename Fn> Fn Entry(HMODULE module, const char* name) {
@@ -95,10 +130,10 @@ DWORD WINAPI DoNothing(LPVOID) {
 // never end. Returns an empty text for a file, or when it cannot be opened (the reader
 // says so).
 std::string NotAFile(const std::string& path) {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const DWORD attributes = GetFileAttributesW(Wide(path).c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
         return "a folder";
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+    HANDLE file = CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                               nullptr, OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return {};
@@ -108,14 +143,21 @@ std::string NotAFile(const std::string& path) {
 }
 
 bool IsImage(const std::string& path) {
-    HMODULE image = LoadLibraryExA(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    HMODULE image = LoadLibraryExW(Wide(path).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     if (image != nullptr)
         FreeLibrary(image);
     return image != nullptr;
 }
 
-// Checks the command line against itself and the files it names, and makes its paths full.
-int Complete(sim::CommandLine& line) {
+// The plugin and the engine: as given (or found beside zarvok-sim.exe), for what is
+// printed, and in full, for what is loaded.
+struct Modules {
+    std::string plugin, pluginFull, engine, engineFull;
+};
+
+// Checks the command line against itself and the files it names. Paths stay as given:
+// the engine makes the full paths it needs, and prints them as given.
+int Complete(sim::CommandLine& line, Modules& modules) {
     const bool scenario = !line.scenarioPath.empty();
     if (scenario && !line.hostEvents)
         line.quiet = true;
@@ -124,53 +166,60 @@ int Complete(sim::CommandLine& line) {
     if (!line.replayPath.empty() && !scenario)
         return Fail("--replay needs the scenario that made the trace");
     const std::string exeDir = ExeDir();
-    line.pluginPath = FullPath(line.pluginPath.empty() ? exeDir + "Zarvok.asi" : line.pluginPath);
-    if (line.enginePath.empty())
-        line.enginePath = exeDir + "engine-full\\ScriptDragon.dll";
+    modules.plugin = line.pluginPath.empty() ? exeDir + "Zarvok.asi" : line.pluginPath;
+    modules.engine =
+        line.enginePath.empty() ? exeDir + "engine-full\\ScriptDragon.dll" : line.enginePath;
+    modules.pluginFull = FullPath(modules.plugin);
+    modules.engineFull = FullPath(modules.engine);
     if (scenario) {
-        line.scenarioPath = FullPath(line.scenarioPath);
         if (const std::string problem = NotAFile(line.scenarioPath); !problem.empty()) {
             // The refusal takes the scenario reader's form: the file, then what is wrong.
-            std::fprintf(stderr, "%s: error: %s, not a scenario file\n",
-                         sim::Printable(line.scenarioPath).c_str(), problem.c_str());
+            sim::Print(stderr, sim::Printable(line.scenarioPath) + ": error: " + problem +
+                                   ", not a scenario file\n");
             return SimExit_BadInput;
         }
         if (line.outDir.empty())
             line.outDir = "zarvok-run";
     }
-    if (!line.outDir.empty())
-        line.outDir = FullPath(line.outDir);
     if (!line.replayPath.empty()) {
-        line.replayPath = FullPath(line.replayPath);
         if (const std::string problem = NotAFile(line.replayPath); !problem.empty())
             return Fail("--replay " + line.replayPath + " is " + problem + ", not a trace");
+        // Refused here, before the engine makes the run's folder.
+        if (!Exists(line.replayPath))
+            return Fail("no trace at " + line.replayPath);
     }
-    if (line.loadEngine && !Exists(line.enginePath))
-        return Fail("no engine at " + line.enginePath);
-    if (line.replayPath.empty() && !Exists(line.pluginPath))
-        return Fail("no plugin at " + line.pluginPath);
+    if (line.loadEngine && !Exists(modules.engineFull))
+        return Fail("no engine at " + modules.engine);
+    if (line.replayPath.empty() && !Exists(modules.pluginFull))
+        return Fail("no plugin at " + modules.plugin);
     // A file that is no DLL at all is bad input, refused before the run makes its folder.
-    if (line.replayPath.empty() && !line.threadCheck && !IsImage(line.pluginPath))
-        return Fail(line.pluginPath + " is not a DLL");
+    if (line.replayPath.empty() && !line.threadCheck && !IsImage(modules.pluginFull))
+        return Fail(modules.plugin + " is not a DLL");
     return SimExit_Done;
 }
 
 struct Engine {
     HMODULE module = nullptr;
-    std::string gameDir, pluginDir; // empty without a scenario
+    std::string gameDir, pluginDir; // full paths; empty without a scenario
+    SimEngine_ShownFn shown = nullptr;
+
+    // The path as the run prints it.
+    std::string Shown(const std::string& path) const { return shown ? shown(path.c_str()) : path; }
 };
 
 // Loads and configures the engine.
-int LoadEngine(const sim::CommandLine& line, Engine& engine) {
-    engine.module = LoadLibraryA(line.enginePath.c_str());
+int LoadEngine(const sim::CommandLine& line, const Modules& modules, Engine& engine) {
+    engine.module = LoadLibraryW(Wide(modules.engineFull).c_str());
     if (engine.module == nullptr)
-        return Fail("cannot load the engine " + line.enginePath + " (error " +
+        return Fail("cannot load the engine " + modules.engine + " (error " +
                     std::to_string(GetLastError()) + ")");
     auto configure = Entry<SimEngine_ConfigureFn>(engine.module, "SimEngine_Configure");
     auto gameFolder = Entry<SimEngine_FolderFn>(engine.module, "SimEngine_GameFolder");
     auto pluginFolder = Entry<SimEngine_FolderFn>(engine.module, "SimEngine_PluginFolder");
-    if (configure == nullptr || gameFolder == nullptr || pluginFolder == nullptr)
-        return Fail(line.enginePath + " is not the simulator's engine");
+    engine.shown = Entry<SimEngine_ShownFn>(engine.module, "SimEngine_Shown");
+    if (configure == nullptr || gameFolder == nullptr || pluginFolder == nullptr ||
+        engine.shown == nullptr)
+        return Fail(modules.engine + " is not the simulator's engine");
     sim::ForwardCaptureTo(
         Entry<SimEngine_HostDebugFn>(engine.module, "SimEngine_HostDebug"),
         Entry<SimEngine_HostMessageBoxFn>(engine.module, "SimEngine_HostMessageBox"));
@@ -185,21 +234,23 @@ int LoadEngine(const sim::CommandLine& line, Engine& engine) {
 
 // Loads the plugin: with a game folder, its copy there, the way an ASI loader does,
 // with the current directory at the plugin's folder while loading and the game's after.
-int LoadPlugin(const sim::CommandLine& line, const Engine& engine, HMODULE& plugin,
-               std::string& loadPath) {
-    loadPath = line.pluginPath;
+int LoadPlugin(const Modules& modules, const Engine& engine, HMODULE& plugin,
+               std::string& shownPath) {
+    std::string loadPath = modules.pluginFull;
+    shownPath = modules.plugin;
     if (!engine.pluginDir.empty()) {
         loadPath = engine.pluginDir + "\\Zarvok.asi";
-        if (!CopyFileA(line.pluginPath.c_str(), loadPath.c_str(), FALSE))
-            return Fail("cannot copy the plugin to " + loadPath + " (error " +
+        shownPath = engine.Shown(loadPath);
+        if (!CopyFileW(Wide(modules.pluginFull).c_str(), Wide(loadPath).c_str(), FALSE))
+            return Fail("cannot copy the plugin to " + shownPath + " (error " +
                         std::to_string(GetLastError()) + ")");
-        SetCurrentDirectoryA(engine.pluginDir.c_str());
+        SetCurrentDirectoryW(Wide(engine.pluginDir).c_str());
     }
-    plugin = LoadLibraryA(loadPath.c_str());
+    plugin = LoadLibraryW(Wide(loadPath).c_str());
     if (!engine.gameDir.empty())
-        SetCurrentDirectoryA(engine.gameDir.c_str());
+        SetCurrentDirectoryW(Wide(engine.gameDir).c_str());
     if (plugin == nullptr)
-        return Fail("cannot load the plugin " + loadPath + " (error " +
+        return Fail("cannot load the plugin " + shownPath + " (error " +
                     std::to_string(GetLastError()) + ")");
     return SimExit_Done;
 }
@@ -215,23 +266,35 @@ int ThreadCheck(HMODULE plugin) {
     return SimExit_Done;
 }
 
-int Main(int argc, char** argv) {
+int Main(int argc, wchar_t** wideArgv) {
+    std::vector<std::string> args;
+    if (const std::string problem = Utf8Arguments(argc, wideArgv, args); !problem.empty())
+        return Fail(problem);
+    std::vector<const char*> argv;
+    for (const std::string& arg : args)
+        argv.push_back(arg.c_str());
     sim::CommandLine line;
-    const std::string problem = sim::ParseCommandLine(argc - 1, argv + 1, line);
+    const std::string problem =
+        sim::ParseCommandLine(static_cast<int>(argv.size()), argv.data(), line);
     if (!problem.empty())
         return Fail(problem);
     if (line.help) {
         sim::PrintUsage(stdout);
         return SimExit_Done;
     }
-    if (const int rc = Complete(line); rc != SimExit_Done)
+    Modules modules;
+    if (const int rc = Complete(line, modules); rc != SimExit_Done)
         return rc;
     sim::SetHostEventsQuiet(line.quiet);
+
+    sim::ReplayTrace trace;
+    if (!line.replayPath.empty() && !sim::ReadReplayTrace(line.replayPath, trace))
+        return SimExit_BadInput;
 
     sim::StartCapture();
     Engine engine;
     if (line.loadEngine)
-        if (const int rc = LoadEngine(line, engine); rc != SimExit_Done)
+        if (const int rc = LoadEngine(line, modules, engine); rc != SimExit_Done)
             return rc;
     if (!line.replayPath.empty()) {
         sim::StopCapturingBoxes();
@@ -241,12 +304,12 @@ int Main(int argc, char** argv) {
             Entry<BSStringCreateFn>(engine.module, "BSString_Create"),
             Entry<BSStringFreeFn>(engine.module, "BSString_Free"),
             Entry<SimEngine_StartTimingFn>(engine.module, "SimEngine_StartTiming")};
-        return sim::Replay(line.replayPath, entries);
+        return sim::PlayReplay(trace, entries);
     }
 
     HMODULE plugin = nullptr;
     std::string loadPath;
-    if (const int rc = LoadPlugin(line, engine, plugin, loadPath); rc != SimExit_Done)
+    if (const int rc = LoadPlugin(modules, engine, plugin, loadPath); rc != SimExit_Done)
         return rc;
     sim::StopCapturingBoxes();
     PrintHostEvent({{"host", "loaded"},
@@ -269,7 +332,8 @@ int Main(int argc, char** argv) {
 
 } // namespace
 
-int main(int argc, char** argv) {
+// wmain, built with -municode: the C runtime reads the command line in UTF-16.
+int wmain(int argc, wchar_t** argv) {
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
     std::set_terminate([] { InternalFailure("the C++ runtime ended the program"); });
     try {

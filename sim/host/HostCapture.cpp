@@ -1,5 +1,7 @@
 #include "sim/host/HostCapture.h"
 
+#include "sim/input/Console.h"
+
 #include <windows.h>
 
 #include <cstdio>
@@ -106,9 +108,7 @@ LRESULT CALLBACK DismissMessageBoxes(int code, WPARAM wParam, LPARAM lParam) {
 void PrintHostEvent(const nlohmann::ordered_json& event) {
     if (Quiet)
         return;
-    std::printf("%s\n",
-                event.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
-    std::fflush(stdout);
+    Print(stdout, event.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
 }
 
 void SetHostEventsQuiet(bool quiet) {

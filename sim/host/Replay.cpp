@@ -1,6 +1,8 @@
 #include "sim/host/Replay.h"
 
+#include "sim/input/Console.h"
 #include "sim/input/Echo.h"
+#include "sim/input/FilePath.h"
 
 #include <nlohmann/json.hpp>
 
@@ -13,17 +15,9 @@ namespace sim {
 
 namespace {
 
-struct ReplayOp {
-    enum Kind { Call, Create, Free, Wait } kind = Call;
-    int className = 0, functionName = 0, text = -1; // indices into the names
-    int count = 0;
-    uint32_t cells[8] = {};
-    uint32_t value = 0; // Create/Free: the recorded handle; Wait: milliseconds
-};
-
-// The trace's texts are each kept once.
+// Keeps each of the trace's texts once.
 struct Names {
-    std::vector<std::string> list;
+    std::vector<std::string>& list;
     std::map<std::string, int> index;
     int Intern(const std::string& s) {
         auto it = index.find(s);
@@ -32,7 +26,6 @@ struct Names {
         list.push_back(s);
         return index[s] = static_cast<int>(list.size() - 1);
     }
-    const char* operator[](int i) const { return list[static_cast<size_t>(i)].c_str(); }
 };
 
 // Reads the op of one trace line; returns false for a line the replay skips.
@@ -63,12 +56,15 @@ bool ReadOp(const nlohmann::json& j, Names& names, ReplayOp& op) {
     return true;
 }
 
-// Reads the ops of the whole trace; returns false (with a line on stderr) when it cannot.
-bool ReadTrace(const std::string& tracePath, Names& names, std::vector<ReplayOp>& ops) {
+} // namespace
+
+bool ReadReplayTrace(const std::string& tracePath, ReplayTrace& trace) {
+    Names names{trace.names, {}};
+    std::vector<ReplayOp>& ops = trace.ops;
     const std::string path = Printable(tracePath);
-    std::ifstream in(tracePath, std::ios::binary);
+    std::ifstream in(FilePath(tracePath), std::ios::binary);
     if (!in) {
-        std::fprintf(stderr, "zarvok-sim: cannot read the trace %s\n", path.c_str());
+        Print(stderr, "zarvok-sim: cannot read the trace " + path + "\n");
         return false;
     }
     std::string line;
@@ -82,28 +78,23 @@ bool ReadTrace(const std::string& tracePath, Names& names, std::vector<ReplayOp>
             if (ReadOp(nlohmann::json::parse(line), names, op))
                 ops.push_back(op);
         } catch (const std::exception& e) {
-            std::fprintf(stderr, "zarvok-sim: %s:%zu: not a trace line: %s\n", path.c_str(), lineNo,
-                         Printable(e.what()).c_str());
+            Print(stderr, "zarvok-sim: " + path + ":" + std::to_string(lineNo) +
+                              ": not a trace line: " + Printable(e.what()) + "\n");
             return false;
         }
     }
     // getline turns the file buffer's read errors into the bad bit.
     if (in.bad()) {
-        std::fprintf(stderr, "zarvok-sim: cannot read the trace %s\n", path.c_str());
+        Print(stderr, "zarvok-sim: cannot read the trace " + path + "\n");
         return false;
     }
     return true;
 }
 
-} // namespace
-
-int Replay(const std::string& tracePath, const ReplayEngine& engine) {
-    Names names;
-    std::vector<ReplayOp> ops;
-    if (!ReadTrace(tracePath, names, ops))
-        return SimExit_BadInput;
+int PlayReplay(const ReplayTrace& trace, const ReplayEngine& engine) {
+    const auto name = [&](int i) { return trace.names[static_cast<size_t>(i)].c_str(); };
     if (!engine.nativecall || !engine.waitMs || !engine.create || !engine.release) {
-        std::fprintf(stderr, "zarvok-sim: the engine lacks the exports a replay needs\n");
+        Print(stderr, "zarvok-sim: the engine lacks the exports a replay needs\n");
         return SimExit_BadInput;
     }
     if (engine.startTiming)
@@ -112,10 +103,10 @@ int Replay(const std::string& tracePath, const ReplayEngine& engine) {
     uint32_t textCell = 0;
     uint32_t cells[8];
     uint32_t result = 0;
-    for (const ReplayOp& op : ops) {
+    for (const ReplayOp& op : trace.ops) {
         switch (op.kind) {
         case ReplayOp::Create:
-            textCell = engine.create(names[op.text]);
+            textCell = engine.create(name(op.text));
             handles[op.value] = textCell;
             break;
         case ReplayOp::Free: {
@@ -134,12 +125,11 @@ int Replay(const std::string& tracePath, const ReplayEngine& engine) {
             // A text argument is the address of the cell holding the string's handle.
             if (op.text >= 0)
                 cells[1] = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&textCell));
-            engine.nativecall(names[op.className], names[op.functionName], op.count, cells,
-                              &result);
+            engine.nativecall(name(op.className), name(op.functionName), op.count, cells, &result);
             break;
         }
     }
-    std::fprintf(stderr, "zarvok-sim: the trace ended before the run did\n");
+    Print(stderr, "zarvok-sim: the trace ended before the run did\n");
     return SimExit_TraceEnded;
 }
 

@@ -41,12 +41,15 @@ inline constexpr Limit FrameMax = {"\"frame_ms\"", 10000, "ms", "at most",
 inline constexpr Limit Duration = {
     "\"duration\"", 86400, "s", "at most",
     "a day: the plugin's clock, a 32-bit float of seconds, still steps by 8 ms there"};
+inline constexpr Limit Name = {
+    "a name or a description", 500, "bytes", "at most",
+    "a game's names take a few dozen bytes; every actor's name is printed, drawn and traced"};
 inline constexpr Limit Float = {
     "a position, radius, health, skill or time", FLT_MAX, "", "at most",
     "in magnitude: the game keeps them as 32-bit floats, which end at 3.4e38"};
 
-inline constexpr const Limit* All[] = {&ScenarioBytes, &Nesting,  &Actors,   &Passes,
-                                       &FrameMin,      &FrameMax, &Duration, &Float};
+inline constexpr const Limit* All[] = {&ScenarioBytes, &Nesting,  &Actors, &Passes, &FrameMin,
+                                       &FrameMax,      &Duration, &Name,   &Float};
 
 } // namespace limits
 

@@ -16,7 +16,7 @@
 // clang-format off
 #define SIM_RUN_OPTIONS(TEXT, COUNT, FLAG)                                                     \
     TEXT(scenarioPath, "")  /* empty: no scenario, the end-to-end tests' world */            \
-    TEXT(outDir, "")        /* a full path, needed with a scenario; empty: no trace */       \
+    TEXT(outDir, "")        /* as given; needed with a scenario; empty: no trace */          \
     COUNT(passLimit, 0)     /* 0: the scenario's end (without one, 10 passes) */             \
     COUNT(memoryEvery, 10)  /* sample the private bytes every N passes; 0: never */          \
     COUNT(warmUpPasses, 0)  /* 0: a tenth of the run, at least 100 passes */                 \
@@ -26,6 +26,7 @@
     FLAG(checkIndex, false) /* answer it both ways; where they differ, an engine error */    \
     FLAG(trace, true)       /* write trace.jsonl */                                          \
     FLAG(report, true)      /* the account, account.json and report.html */                  \
+    FLAG(progress, true)    /* show where a long run stands, on stderr */                  \
     TEXT(replayPath, "")    /* a trace whose engine calls replace the plugin's */
 // clang-format on
 

@@ -45,6 +45,10 @@ void WriteHead(const Account& a, std::ostream& out) {
             out << "<li>" << EscapeHtml(n) << "</li>";
         out << "</ul></div>";
     }
+    if (a.interrupted)
+        out << "<p class=\"lead\"><b>" << EscapeHtml(a.interruptedHow) << " at "
+            << Seconds(a.interruptedAtMs) << ", pass " << Thousands(a.interruptedPass)
+            << "</b>: this report shows what ran until then.</p>";
     out << "</header>\n";
 }
 

@@ -124,9 +124,10 @@ WorldFacts BuildWorld(const Scenario& scenario, World& world, const WorldOptions
         place(entry, false);
     for (const Crowd& crowd : scenario.crowds) {
         const std::vector<Vec3> positions = CrowdPositions(crowd);
+        const ActorName name = ActorName::Of(crowd.name);
         for (uint32_t i = 0; i < crowd.count; ++i) {
-            SimActor& actor = world.AddActor(crowd.name + " " + std::to_string(i + 1),
-                                             crowd.firstFormId + i, positions[i]);
+            SimActor& actor =
+                world.AddActor(ActorName{name.base, i + 1}, crowd.firstFormId + i, positions[i]);
             SetSkills(actor, crowd.skills);
             actor.health = CrowdHealth(crowd, i);
             if (options.actorFacts)

@@ -1,5 +1,6 @@
 #include "sim/run/MemorySampler.h"
 
+#include "sim/input/FilePath.h"
 #include "sim/run/ProcessMemory.h"
 
 #include <algorithm>
@@ -9,7 +10,7 @@ namespace sim {
 void MemorySampler::Open(const std::string& csvPath, uint64_t every, uint64_t warmUpPasses) {
     every_ = every;
     warmUpPasses_ = warmUpPasses;
-    csv_ = std::fopen(csvPath.c_str(), "wb");
+    csv_ = OpenFile(csvPath, "wb");
     if (csv_ != nullptr)
         std::fputs("pass,seconds,private_bytes\n", csv_);
 }

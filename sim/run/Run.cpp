@@ -2,13 +2,17 @@
 
 #include "sim/account/AccountJson.h"
 #include "sim/account/PrintAccount.h"
+#include "sim/account/TextFormat.h"
+#include "sim/input/Console.h"
 #include "sim/input/Echo.h"
+#include "sim/input/FilePath.h"
 #include "sim/report/Report.h"
 #include "sim/run/BuildWorld.h"
 #include "sim/run/ProcessMemory.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -17,7 +21,7 @@ namespace sim {
 namespace {
 
 bool Fail(const std::string& text) {
-    std::fprintf(stderr, "zarvok-sim: %s\n", Printable(text).c_str());
+    Print(stderr, "zarvok-sim: " + Printable(text) + "\n");
     return false;
 }
 
@@ -41,10 +45,22 @@ bool Run::Configure(const RunOptions& options) {
     } else {
         if (options_.passLimit != 0)
             passLimit_ = options_.passLimit;
+        // The trace is written at the end, when the current directory may have changed.
+        if (const std::string full = FullPath(options_.outDir); !full.empty())
+            options_.outDir = full;
         GetWorld();
     }
     timer_.Start();
     return true;
+}
+
+void Run::StartTiming() {
+    timer_.Start();
+    if (!scenario_ || !options_.progress)
+        return;
+    // Tests see the progress lines of a short run with a shorter interval.
+    const char* everyMs = std::getenv("ZARVOK_SIM_PROGRESS_MS");
+    progress_.Start(passLimit_, durationMs_, everyMs ? std::strtoull(everyMs, nullptr, 10) : 0);
 }
 
 bool Run::StartScenario() {
@@ -52,7 +68,7 @@ bool Run::StartScenario() {
     try {
         scenario = std::make_unique<Scenario>(LoadScenario(options_.scenarioPath));
     } catch (const ScenarioError& e) {
-        std::fprintf(stderr, "%s\n", e.what());
+        Print(stderr, std::string(e.what()) + "\n");
         return false;
     }
     if (options_.outDir.empty())
@@ -64,7 +80,7 @@ bool Run::StartScenario() {
         return Fail(problem);
     options_.outDir = folder_.runDir;
     if (scenario->hasSettings && !WriteWholeFile(folder_.iniPath, scenario->settingsText))
-        return Fail("cannot write " + folder_.iniPath);
+        return Fail("cannot write " + folder_.Shown(folder_.iniPath));
 
     scenario_ = std::move(scenario);
     const Scenario& s = *scenario_;
@@ -98,9 +114,9 @@ bool Run::StartScenario() {
     }
     if (options_.report)
         analyzer_ = std::make_unique<RunAnalyzer>();
-    if (options_.trace && !trace_.Open(folder_.runDir + "\\trace.jsonl"))
-        return Fail("cannot write " + folder_.runDir + "\\trace.jsonl");
-    memory_.Open(folder_.runDir + "\\memory.csv", options_.memoryEvery, options_.warmUpPasses);
+    if (options_.trace && !trace_.Open(folder_.Output(outputs::Trace)))
+        return Fail("cannot write " + folder_.Shown(folder_.Output(outputs::Trace)));
+    memory_.Open(folder_.Output(outputs::Memory), options_.memoryEvery, options_.warmUpPasses);
     world.onEvent = [this](const Event& event) { OnEvent(event); };
     Announce(facts);
     NoteSettingsState();
@@ -129,7 +145,7 @@ bool Run::PressHotkey(Scenario& scenario) {
         const ScenarioError error(scenario.path, keyless->line, keyless->column,
                                   "[[press]] has no \"key\", and the settings file names no "
                                   "hotkey to press");
-        std::fprintf(stderr, "%s\n", error.what());
+        Print(stderr, std::string(error.what()) + "\n");
         return false;
     }
     for (ScheduledPress& press : presses)
@@ -188,12 +204,18 @@ bool Run::WaitMs(uint32_t ms) {
         CheckLiveStrings();
     }
     world.WaitMs(ms);
+    if (const char* how = interruptAsked_.load(); how != nullptr && !finishing_) {
+        interrupted_ = true;
+        world.RecordNote(NoteTopic::Interrupt, std::string("interrupted ") + how, 1);
+        return true;
+    }
     if (ms != 0 || finishing_)
         return false;
     if (scenario_) {
         // Memory is sampled between the passes, outside either's time.
         timer_.EndOfPass();
         memory_.EndOfPass(world.passes, world.nowMs / 1000.0);
+        progress_.EndOfPass(world.passes, world.nowMs);
         timer_.BeginPass(world.nowMs / 1000.0, options_.realtime);
     }
     return world.passes >= passLimit_ || world.nowMs >= durationMs_;
@@ -203,7 +225,8 @@ bool Run::WaitMs(uint32_t ms) {
 void Run::WriteEndToEndTrace() {
     if (options_.outDir.empty() || !world_)
         return;
-    std::ofstream trace(options_.outDir + "\\trace.jsonl", std::ios::binary | std::ios::trunc);
+    std::ofstream trace(FilePath(options_.outDir + "\\" + outputs::Trace),
+                        std::ios::binary | std::ios::trunc);
     WriteTrace(world_->events, trace);
 }
 
@@ -215,22 +238,26 @@ void Run::WriteAccount() {
     account.memoryMax = memory.max;
     account.memoryEnd = memory.end;
     account.warmUpPasses = options_.warmUpPasses;
-    account.gameFolder = folder_.gameDir;
+    // The account names the files as the command line gave their folder.
+    account.gameFolder = folder_.Shown(folder_.gameDir);
     if (options_.trace)
-        account.traceFile = folder_.runDir + "\\trace.jsonl";
-    account.accountFile = folder_.runDir + "\\account.json";
-    account.reportFile = folder_.runDir + "\\report.html";
-    std::ofstream json(account.accountFile, std::ios::binary | std::ios::trunc);
+        account.traceFile = folder_.Shown(folder_.Output(outputs::Trace));
+    account.accountFile = folder_.Shown(folder_.Output(outputs::Account));
+    account.reportFile = folder_.Shown(folder_.Output(outputs::Report));
+    std::ofstream json(FilePath(folder_.Output(outputs::Account)),
+                       std::ios::binary | std::ios::trunc);
     WriteAccountJson(account, json);
-    std::ofstream html(account.reportFile, std::ios::binary | std::ios::trunc);
+    std::ofstream html(FilePath(folder_.Output(outputs::Report)),
+                       std::ios::binary | std::ios::trunc);
     WriteReportHtml(account, html);
     std::ostringstream text;
     PrintAccount(account, text);
-    std::fputs(text.str().c_str(), stdout);
+    Print(stdout, text.str());
 }
 
 bool Run::Finish() {
     finishing_ = true;
+    progress_.Clear();
     World& world = GetWorld();
     if (!scenario_)
         WriteEndToEndTrace();
@@ -244,18 +271,19 @@ bool Run::Finish() {
     if (analyzer_)
         WriteAccount();
     else
-        std::printf("engine: %llu passes, %llu game calls, %llu engine errors\n",
-                    static_cast<unsigned long long>(world.passes),
-                    static_cast<unsigned long long>(world.CallCount()),
-                    static_cast<unsigned long long>(world.ErrorCount()));
+        Print(stdout, "engine: " + std::to_string(world.passes) + " passes, " +
+                          std::to_string(world.CallCount()) + " game calls, " +
+                          std::to_string(world.ErrorCount()) + " engine errors\n");
     // Timings are a scenario's; the plain end-to-end world has none worth printing.
     if (options_.bench && scenario_)
-        std::printf("%s\n",
-                    timer_
-                        .BenchLine(world.passes, world.nowMs / 1000.0, world.Actors().size(),
-                                   world.SpatialIndexEnabled(), ProcessPrivateBytes())
-                        .c_str());
-    std::fflush(stdout);
+        Print(stdout, timer_.BenchLine(world.passes, world.nowMs / 1000.0, world.Actors().size(),
+                                       world.SpatialIndexEnabled(), ProcessPrivateBytes()) +
+                          "\n");
+    // The last line on stderr says where the run was cut short.
+    if (interrupted_)
+        Print(stderr, "zarvok-sim: interrupted " + std::string(interruptAsked_.load()) + " at " +
+                          Seconds(world.nowMs) + " simulated, pass " + Thousands(world.passes) +
+                          "\n");
     return world.ErrorCount() == 0;
 }
 

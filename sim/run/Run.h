@@ -11,10 +11,12 @@
 #include "sim/run/BuildWorld.h"
 #include "sim/run/MemorySampler.h"
 #include "sim/run/PassTimer.h"
+#include "sim/run/Progress.h"
 #include "sim/scenario/Scenario.h"
 #include "sim/world/GameFolder.h"
 #include "sim/world/World.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -28,7 +30,8 @@ class Run {
     // Returns the run's world, or the end-to-end world when none was configured.
     World& GetWorld();
     const GameFolder& Folder() const { return folder_; }
-    void StartTiming() { timer_.Start(); }
+    // Called right before main (or a replay) begins: the timing and the progress.
+    void StartTiming();
     // Answers the engine's WaitMs: the checks at a wait, the world's wait and, at the end
     // of a pass, its timing and memory. Returns true once the run's passes or time are done.
     bool WaitMs(uint32_t ms);
@@ -36,6 +39,11 @@ class Run {
     bool Finish();
     // Leaves the record all the same when the process ends otherwise (the plugin ended it).
     void Abandon();
+    // Asks the run to end at its next wait, as interrupted `how` ("by Ctrl-C"), which
+    // must outlive the run. Safe from any thread.
+    void Interrupt(const char* how) { interruptAsked_.store(how); }
+    // Whether the run ended as interrupted.
+    bool Interrupted() const { return interrupted_; }
 
   private:
     bool StartScenario();
@@ -55,10 +63,13 @@ class Run {
     TraceFile trace_;
     MemorySampler memory_;
     PassTimer timer_;
+    Progress progress_;
     uint64_t passLimit_ = 10;
     double durationMs_ = Forever;
     bool finishing_ = false;
     bool stateMayHaveChanged_ = false; // a notification came: a toggle may have written
+    std::atomic<const char*> interruptAsked_{nullptr};
+    bool interrupted_ = false;
 };
 
 } // namespace sim

@@ -96,7 +96,7 @@ void ReadPlayer(const Reader& r, const toml::table& root, ScenarioActor& player)
     r.Keys(t, {"name", "form_id", "position", "path", "skills"}, "[player]");
     player.line = static_cast<int>(t.source().begin.line);
     if (auto v = r.Find(t, "name"))
-        player.name = r.String(*v, "the player's \"name\"");
+        player.name = r.Name(*v, "the player's \"name\"");
     if (auto v = r.Find(t, "form_id"))
         player.formId = r.FormId(*v, "the player's \"form_id\"");
     if (r.Find(t, "position") != nullptr || r.Find(t, "path") != nullptr) {
@@ -112,7 +112,7 @@ ScenarioActor ReadActor(const Reader& r, const toml::table& t, FormIds& ids) {
     a.line = static_cast<int>(t.source().begin.line);
     r.Keys(t, {"name", "form_id", "position", "path", "health", "health_mode", "skills"},
            "[[actor]]");
-    a.name = r.String(r.Need(t, "name", "[[actor]]"), "an actor's \"name\"");
+    a.name = r.Name(r.Need(t, "name", "[[actor]]"), "an actor's \"name\"");
     const std::string where = "[[actor]] " + Quoted(a.name);
     const toml::node& id = r.Need(t, "form_id", where);
     a.formId = r.FormId(id, where + " \"form_id\"");

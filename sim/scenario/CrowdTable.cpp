@@ -10,7 +10,7 @@ Crowd ReadCrowd(const Reader& r, const toml::table& t, FormIds& ids) {
     Crowd c;
     r.Keys(t, {"name", "count", "form_id", "center", "radius", "health", "skills", "seed"},
            "[[crowd]]");
-    c.name = r.String(r.Need(t, "name", "[[crowd]]"), "a crowd's \"name\"");
+    c.name = r.Name(r.Need(t, "name", "[[crowd]]"), "a crowd's \"name\"");
     const std::string where = "[[crowd]] " + Quoted(c.name);
     const toml::node& count = r.Need(t, "count", where);
     const int64_t n = r.Integer(count, where + " \"count\"");

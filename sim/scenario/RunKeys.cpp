@@ -47,9 +47,9 @@ void CheckLength(const Reader& r, const toml::node* duration, const toml::node* 
 
 void ReadRunKeys(const Reader& r, const toml::table& root, Scenario& s) {
     if (auto n = r.Find(root, "name"))
-        s.name = r.String(*n, "\"name\"");
+        s.name = r.Name(*n, "\"name\"");
     if (auto n = r.Find(root, "description"))
-        s.description = r.String(*n, "\"description\"");
+        s.description = r.Name(*n, "\"description\"");
     const toml::node* frame = r.Find(root, "frame_ms");
     if (frame != nullptr)
         ReadFrame(r, *frame, s);

@@ -1,6 +1,7 @@
 #include "sim/scenario/Scenario.h"
 
 #include "sim/input/Echo.h"
+#include "sim/input/FilePath.h"
 #include "sim/input/Limits.h"
 #include "sim/scenario/ActorTables.h"
 #include "sim/scenario/CrowdTable.h"
@@ -76,7 +77,7 @@ float HealthAt(const ScenarioActor& actor, double timeMs) {
 }
 
 Scenario LoadScenario(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(FilePath(path), std::ios::binary);
     if (!in)
         throw ScenarioError(path, 0, 0, "cannot open the scenario file");
     // istream::read turns the file buffer's read errors into the bad bit.

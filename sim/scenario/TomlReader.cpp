@@ -122,6 +122,14 @@ std::string Reader::String(const toml::node& node, const std::string& what) cons
     Fail(node.source(), what + " must be a string, not " + TypeName(node));
 }
 
+std::string Reader::Name(const toml::node& node, const std::string& what) const {
+    std::string name = String(node, what);
+    if (name.size() > limits::Name.value)
+        Fail(node.source(), what + " of " + LimitNumber(double(name.size())) +
+                                " bytes is past the limit, " + Describe(limits::Name));
+    return name;
+}
+
 bool Reader::Bool(const toml::node& node, const std::string& what) const {
     if (auto b = node.as_boolean())
         return b->get();

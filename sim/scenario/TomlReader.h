@@ -39,6 +39,9 @@ class Reader {
     double Time(const toml::node& node, const std::string& what) const;
     int64_t Integer(const toml::node& node, const std::string& what) const;
     std::string String(const toml::node& node, const std::string& what) const;
+    // Reads a name or a description, which every account, report and trace line that
+    // names it repeats: a string within the limit of one.
+    std::string Name(const toml::node& node, const std::string& what) const;
     bool Bool(const toml::node& node, const std::string& what) const;
     const toml::table& Table(const toml::node& node, const std::string& what) const;
     const toml::array& Array(const toml::node& node, const std::string& what) const;

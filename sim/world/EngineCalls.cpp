@@ -27,9 +27,10 @@ class EngineCall {
     // Returns the actor of the first cell; the call is then about it.
     SimActor* Receiver() {
         SimActor* actor = world.FindByHandle(args[0]);
-        if (actor != nullptr)
-            call.actorName = actor->name;
-        else
+        if (actor != nullptr) {
+            call.actorName = *actor->name.base;
+            call.actorNumber = actor->name.number;
+        } else
             Refuse(" on an unknown receiver " + std::to_string(args[0]));
         return actor;
     }

@@ -7,18 +7,40 @@
 
 namespace sim {
 
+// The files a run writes into its folder, beside the game folder. A run removes an
+// earlier run's before it begins, so that none passes for its own.
+namespace outputs {
+constexpr const char* Trace = "trace.jsonl";
+constexpr const char* Account = "account.json";
+constexpr const char* Report = "report.html";
+constexpr const char* Memory = "memory.csv";
+constexpr const char* All[] = {Trace, Account, Report, Memory};
+} // namespace outputs
+
+// The paths are UTF-8. The run uses them full, since the current directory changes
+// while it plays; it prints them as the command line gave the run's folder (Shown).
 struct GameFolder {
     std::string runDir;       // the run's output: trace, account, report
     std::string gameDir;      // the game's folder: the process's current directory while main runs
     std::string pluginDir;    // where Zarvok.asi and its Zarvok.ini lie
     std::string iniPath;      // pluginDir\Zarvok.ini
     std::string strayIniPath; // gameDir\Zarvok.ini: a settings file the plugin would never read
+    std::string givenRunDir;  // the run's folder as the command line gave it
+
+    // Returns the path of one of the run's outputs.
+    std::string Output(const char* name) const { return runDir + "\\" + name; }
+
+    // Returns the path as the run prints it: one inside the run's folder begins with
+    // the folder as given and goes on in the separator that uses ('/' or '\').
+    std::string Shown(const std::string& path) const;
 };
 
 bool PathExists(const std::string& path);
 
-// Makes the run's folders (emptied of an earlier run's game files) under `runDir`, a
-// full path. Returns an empty text when done, else what went wrong.
+// Makes the run's folders under `runDir`, as given, after removing what an earlier run
+// left there: its outputs, and the plugin, its settings file and the writer's temporary
+// file in the game folder. Nothing else in the folder is touched. Returns an empty text
+// when done, else what went wrong.
 std::string PrepareGameFolder(const std::string& runDir, GameFolder& folder);
 
 // Writes the bytes as the whole file; false when it cannot.

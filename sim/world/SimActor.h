@@ -10,7 +10,7 @@
 namespace sim {
 
 struct SimActor {
-    std::string name; // fixed once the actor is added: the events of calls about it view it
+    ActorName name; // fixed once the actor is added: the events of calls about it view it
     uint32_t formId = 0;
     uint32_t handle = 0; // the object value the game hands out for this actor
     Vec3 position;

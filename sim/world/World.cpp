@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace sim {
 
@@ -16,8 +17,12 @@ SimActor& World::AddPlayer(const std::string& name, uint32_t formId, Vec3 positi
 }
 
 SimActor& World::AddActor(const std::string& name, uint32_t formId, Vec3 position) {
+    return AddActor(ActorName::Of(name), formId, position);
+}
+
+SimActor& World::AddActor(ActorName name, uint32_t formId, Vec3 position) {
     SimActor actor;
-    actor.name = name;
+    actor.name = std::move(name);
     actor.formId = formId;
     const uint32_t index = static_cast<uint32_t>(actors_.size());
     actor.handle = FirstHandle + index * HandleStep;

@@ -34,6 +34,8 @@ class World {
     // --- The game's contents -------------------------------------------------
     SimActor& AddPlayer(const std::string& name, uint32_t formId, Vec3 position);
     SimActor& AddActor(const std::string& name, uint32_t formId, Vec3 position);
+    // A crowd's members share the name of their crowd (ActorName).
+    SimActor& AddActor(ActorName name, uint32_t formId, Vec3 position);
     SimActor& Player() { return actors_.front(); }
     // The player first. A deque, so that a reference from AddActor stays good
     // while more actors are added.

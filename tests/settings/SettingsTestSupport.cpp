@@ -81,22 +81,6 @@ std::vector<std::string> ListFolder(const std::string& dir) {
     return names;
 }
 
-std::vector<std::wstring> ListFolder(const std::wstring& dir) {
-    std::vector<std::wstring> names;
-    WIN32_FIND_DATAW found;
-    const HANDLE search = FindFirstFileW((dir + L"\\*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE)
-        return names;
-    do {
-        const std::wstring name = found.cFileName;
-        if (name != L"." && name != L"..")
-            names.push_back(name);
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 std::string Shown(const std::string& bytes) {
     std::string out = "\"";
     for (const char c : bytes) {

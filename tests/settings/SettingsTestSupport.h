@@ -17,9 +17,9 @@ int32_t ReadState(const std::wstring& iniPath);
 // case, except the "state" of "main".
 std::map<std::string, std::string> OtherKeys(const std::string& iniPath);
 
-// The names in a folder, sorted.
+// The names in a folder, sorted (for a folder only the wide functions can name, see
+// tests/support/TestPaths.h).
 std::vector<std::string> ListFolder(const std::string& dir);
-std::vector<std::wstring> ListFolder(const std::wstring& dir);
 
 // Bytes with line ends and unprintable bytes shown, for failure messages.
 std::string Shown(const std::string& bytes);

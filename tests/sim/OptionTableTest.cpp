@@ -38,6 +38,8 @@ const Case Cases[] = {
      "",
      [](const CommandLine& l) { return !l.loadEngine && l.threadCheck && l.stackSkew == 12; }},
     {{"-h"}, "", [](const CommandLine& l) { return l.help; }},
+    {{"--quiet"}, "", [](const CommandLine& l) { return l.quiet && !l.progress; }},
+    {{"--host-events"}, "", [](const CommandLine& l) { return !l.quiet && l.progress; }},
     {{"--passes", "1000000"}, "", [](const CommandLine& l) { return l.passLimit == 1000000; }},
     // Neither wrapped nor saturated: a number of passes is digits, up to the limit.
     {{"--passes", "0"}, PassesProblem, nullptr},
@@ -48,6 +50,7 @@ const Case Cases[] = {
     {{"--passes", "99999999999999999999999"}, PassesProblem, nullptr},
     {{"--passes", "18446744073709551617"}, PassesProblem, nullptr},
     {{"--passes", "ten"}, PassesProblem, nullptr},
+    {{"--passes", "\xEF\xBC\x95"}, PassesProblem, nullptr}, // a full-width 5
     {{"--passes", ""}, PassesProblem, nullptr},
     {{"--warm-up", "5x"},
      "--warm-up takes a whole number of passes, 0 to 1,000,000 (the limit of a run)",
@@ -99,8 +102,9 @@ TEST(OptionTable, HelpListsEveryOptionEveryExitCodeAndEveryLimit) {
         EXPECT_EQ(sim::ParseCommandLine(static_cast<int>(args.size()), args.data(), parsed), "")
             << o.name;
     }
-    for (int code : {SimExit_Done, SimExit_PluginFatal, SimExit_BadInput, SimExit_EngineErrors,
-                     SimExit_MainReturned, SimExit_TraceEnded, SimExit_Internal})
+    for (int code :
+         {SimExit_Done, SimExit_PluginFatal, SimExit_BadInput, SimExit_EngineErrors,
+          SimExit_MainReturned, SimExit_TraceEnded, SimExit_Internal, SimExit_Interrupted})
         EXPECT_NE(help.find("\n  " + std::to_string(code) + "  "), std::string::npos) << code;
     for (const sim::Limit* limit : sim::limits::All)
         EXPECT_NE(help.find(std::string(limit->what) + ": " + sim::Describe(*limit)),

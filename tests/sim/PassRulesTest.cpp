@@ -25,7 +25,7 @@ void Enter(sim::Cast& cast, uint32_t handle, uint32_t formId, const std::string&
     auto facts = std::make_shared<sim::ActorFacts>();
     facts->handle = handle;
     facts->formId = formId;
-    facts->name = name;
+    facts->name = sim::ActorName::Of(name);
     facts->health = health;
     sim::Event e;
     e.kind = sim::EventKind::ActorEnters;

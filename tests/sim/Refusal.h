@@ -2,14 +2,17 @@
 // tests that feed the reader hostile input.
 #pragma once
 
+#include "tests/sim/LineControls.h"
+
 #include <string>
 
 namespace sim {
 
 // "" for one printable line as the reader words a refusal; else what is wrong with
 // it. Printable: well-formed UTF-8 with no control character, C0, DEL or C1 (a C1
-// such as CSI starts a terminal escape as ESC does); an echoed value is shortened,
-// so a refusal stays short.
+// such as CSI starts a terminal escape as ESC does), and no bidirectional control,
+// which reorders the line around it; an echoed value is shortened, so a refusal
+// stays short.
 inline std::string BadRefusal(const std::string& what) {
     if (what.find_first_of("\r\n") != std::string::npos)
         return "a refusal of more than one line";
@@ -34,6 +37,8 @@ inline std::string BadRefusal(const std::string& what) {
             return "a C1 control character in a refusal";
         i += length;
     }
+    if (std::string control; ChangesHowALineShows(what, &control))
+        return "a control in a refusal: " + control;
     return what.size() > 1000 ? "a refusal of " + std::to_string(what.size()) + " bytes" : "";
 }
 

@@ -12,6 +12,7 @@
 #include "sim/scenario/Scenario.h"
 #include "sim/scenario/Toml.h"
 #include "tests/sim/Refusal.h"
+#include "tests/sim/LineControls.h"
 #include "tests/sim/SimRun.h"
 #include "tests/support/TestPaths.h"
 
@@ -54,47 +55,17 @@ std::string Repeat(const std::string& part, size_t times) {
 // What a hostile hand or a broken editor puts into a scenario.
 std::string HostileToken(Random& random) {
     static const char* const tokens[] = {
-        "inf",
-        "-inf",
-        "nan",
-        "-1e30",
-        "1e39",
-        "1e308",
-        "-0",
-        "1e-9",
-        "0",
-        "-1",
-        "99999999999999999999999",
-        "9223372036854775807",
-        "-9223372036854775808",
-        "0xFFFFFFFF",
-        "\"\\u0000\"",
-        "\"\\u001b[2J\"",
-        "\"a\\nb\"",
-        "true",
-        "[]",
-        "{}",
-        "[[]]",
-        "\x00",
-        "\x1b[31m",
-        "\r",
-        "\x7f",
-        "\xff\xfe",
-        "\xc3\x28",
-        "=",
-        "[",
-        "]",
-        "{",
-        "}",
-        ".",
-        ",",
-        "\"",
-        "'''",
+        "inf", "-inf", "nan", "-1e30", "1e39", "1e308", "-0", "1e-9", "0", "-1",
+        "99999999999999999999999", "9223372036854775807", "-9223372036854775808", "0xFFFFFFFF",
+        "\"\\u0000\"", "\"\\u001b[2J\"", "\"a\\nb\"", "true", "[]", "{}", "[[]]", "\x00",
+        "\x1b[31m", "\r", "\x7f", "\xc2\x9b",
+        // The bidirectional controls, which reorder a line: raw, and escaped in a string.
+        "\xe2\x80\xae", "\xe2\x81\xa6", "\xe2\x80\x8f", "\xd8\x9c", "\"\\u202E\"",
+        "\"\\u2067x\\u200E\"", "\"\\u061C\"", "\xff\xfe", "\xc3\x28", "=", "[", "]", "{", "}", ".",
+        ",", "\"", "'''",
         "\n[[crowd]]\nname = \"z\"\ncount = 2000000\nform_id = 0x7000000\ncenter = [0, 0]\n"
         "radius = 9\n",
-        "\n[[combat]]\nstart = 0\n",
-        "\npasses = 1000000\n",
-        "\nframe_ms = 0.1\n"};
+        "\n[[combat]]\nstart = 0\n", "\npasses = 1000000\n", "\nframe_ms = 0.1\n"};
     const size_t kinds = std::size(tokens) + 5;
     switch (const size_t k = random.Below(kinds); k) {
     case std::size(tokens):
@@ -173,6 +144,12 @@ uintmax_t FolderBytes(const std::string& dir) {
 std::string Broken(const ProcessResult& r, const std::string& out) {
     if (r.timedOut)
         return "no end within the timeout";
+    std::string printed = r.err + r.out, control;
+    printed.erase(std::remove_if(printed.begin(), printed.end(),
+                                 [](char c) { return c == '\r' || c == '\n'; }),
+                  printed.end());
+    if (ChangesHowALineShows(printed, &control))
+        return "a control in what was printed: " + testing::PrintToString(control);
     if (r.exitCode == 2) {
         if (SplitLines(r.err).size() != 1)
             return "refused without exactly one line on stderr";

@@ -56,11 +56,17 @@ radius = 300
     EXPECT_TRUE(world.SpatialIndexEnabled());
     const uint32_t wolf = world.FindByFormId(0x99)->handle;
     EXPECT_EQ(world.FindByHandle(wolf)->values["onehanded"], 40.0f);
-    for (const sim::SimActor& deer : world.Actors())
-        if (deer.name.rfind("Deer", 0) == 0) {
-            const double dx = deer.position.x - 1000.0, dy = deer.position.y - 1000.0;
+    // The crowd's members share one copy of its name, each with its number after it.
+    const sim::ActorName& herd = world.Actors()[2].name;
+    uint32_t deer = 0;
+    for (const sim::SimActor& actor : world.Actors())
+        if (actor.name.Whole().rfind("Deer", 0) == 0) {
+            EXPECT_EQ(actor.name.base, herd.base);
+            EXPECT_EQ(actor.name.Whole(), "Deer " + std::to_string(++deer));
+            const double dx = actor.position.x - 1000.0, dy = actor.position.y - 1000.0;
             EXPECT_LE(std::sqrt(dx * dx + dy * dy), 300.5);
         }
+    EXPECT_EQ(deer, 50u);
     EXPECT_FALSE(world.combatAt(999));
     EXPECT_TRUE(world.combatAt(1000));
     EXPECT_FALSE(world.combatAt(3000));
@@ -151,6 +157,23 @@ TEST(Scenarios, LimitsFallWhereTheTableSays) {
         {"duration = 10000\nframe_ms = 10\n", ""},
         {"duration = 10000.1\nframe_ms = 10\n", "takes 1,000,010 passes, past the limit"},
         {"passes = 1000000\n", ""},
+        // A name or a description of 500 bytes, counted in bytes, not in letters.
+        {"name = \"" + std::string(500, 'n') + "\"\ndescription = \"" + std::string(500, 'd') +
+             "\"\n",
+         ""},
+        {"name = \"" + std::string(501, 'n') + "\"\n",
+         "\"name\" of 501 bytes is past the limit, at most 500 bytes"},
+        {"description = \"" + std::string(498, 'd') + "\xc3\xb6\"\n", ""},
+        {"description = \"" + std::string(499, 'd') + "\xc3\xb6\"\n",
+         "\"description\" of 501 bytes is past the limit, at most 500 bytes"},
+        {"[player]\nname = \"" + std::string(501, 'p') + "\"\n",
+         "the player's \"name\" of 501 bytes is past the limit"},
+        {"[[actor]]\nname = \"" + std::string(1000000, 'w') +
+             "\"\nform_id = 0x99\nposition = [0, 0]\n",
+         "an actor's \"name\" of 1,000,000 bytes is past the limit, at most 500 bytes"},
+        {"[[crowd]]\nname = \"" + std::string(501, 'c') +
+             "\"\ncount = 5\nform_id = 0x100\ncenter = [0, 0]\nradius = 9\n",
+         "a crowd's \"name\" of 501 bytes is past the limit"},
         {"[[crowd]]\nname = \"c\"\ncount = 999999\nform_id = 0x100\ncenter = [0, 0]\nradius = 9\n" +
              wolf + "position = [0, 0]\n",
          ""},
@@ -187,6 +210,13 @@ TEST(Scenarios, EchoedInputStaysOnePrintableLine) {
          "31m",
          "\\u009B31m"},
         {"\xc0\xaf \xed\xa0\x80", "\\xC0\\xAF \\xED\\xA0\\x80"},
+        // The bidirectional controls reorder the line around them; their neighbours
+        // (U+2010, U+202F, U+2070) are letters and spaces like others.
+        {"\xe2\x80\xaelive\xe2\x80\xac.toml", "\\u202Elive\\u202C.toml"},
+        {"\xe2\x80\xaa\xe2\x80\xab\xe2\x80\xad", "\\u202A\\u202B\\u202D"},
+        {"\xd8\x9c \xe2\x80\x8e\xe2\x80\x8f \xe2\x81\xa6\xe2\x81\xa7\xe2\x81\xa8\xe2\x81\xa9",
+         "\\u061C \\u200E\\u200F \\u2066\\u2067\\u2068\\u2069"},
+        {"\xe2\x80\x90\xe2\x80\xaf\xe2\x81\xb0", "\xe2\x80\x90\xe2\x80\xaf\xe2\x81\xb0"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(sim::Printable(c.text), c.printed);

@@ -6,6 +6,7 @@
 #include "sim/events/Trace.h"
 #include "sim/input/Echo.h"
 #include "tests/sim/TraceReference.h"
+#include "tests/sim/LineControls.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -111,6 +112,10 @@ TEST(TraceFormat, HostileTextsAndNumbersAsNlohmannWritesThem) {
         call.result = 0xFFFFFFFFu;
         call.text = count > 1 ? "onehanded" : "";
         call.actorName = count > 4 ? "Bandit \"Chief\"" : "";
+        // A crowd member's number follows its crowd's name, also one cut short.
+        call.actorNumber = count == 8 ? 0xFFFFFFFFu : count == 9 ? 17 : 0;
+        if (count == 9)
+            call.actorName = "Towns\xE2\x82";
         EXPECT_EQ(sim::EventToJson(call), sim::TraceReference(call)) << "count " << count;
     }
     for (EventKind kind :
@@ -156,22 +161,18 @@ std::vector<std::string> ShortByteStrings() {
 // The trace and the echo of input read UTF-8 by one check: the trace keeps what
 // nlohmann-json keeps and replaces what it replaces; the echo keeps a text as it is
 // exactly when it is well formed (nlohmann-json neither replaces nor drops a byte of it)
-// and holds no control character, C0, DEL or C1.
+// and holds nothing that changes how a line shows: C0, DEL, C1 or a bidirectional control.
 TEST(TraceFormat, EveryShortByteStringReadAsUtf8AsNlohmannReadsIt) {
-    for (const std::string& text : ShortByteStrings()) {
+    std::vector<std::string> strings = ShortByteStrings();
+    for (const std::string b : BidiControls)
+        strings.push_back("a" + b + "z");
+    for (const std::string& text : strings) {
         const std::string replaced =
             Json(text).dump(-1, ' ', false, Json::error_handler_t::replace);
         ASSERT_EQ(Written(text), replaced) << testing::PrintToString(text);
         const bool wellFormed =
             replaced == Json(text).dump(-1, ' ', false, Json::error_handler_t::ignore);
-        bool control = false;
-        for (size_t i = 0; i < text.size(); ++i) {
-            const auto c = static_cast<unsigned char>(text[i]);
-            const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
-            control =
-                control || c < 0x20 || c == 0x7F || (c == 0xC2 && next >= 0x80 && next < 0xA0);
-        }
-        ASSERT_EQ(sim::Printable(text) == text, wellFormed && !control)
+        ASSERT_EQ(sim::Printable(text) == text, wellFormed && !ChangesHowALineShows(text))
             << testing::PrintToString(text);
     }
 }

@@ -24,7 +24,8 @@ std::string TraceReference(const Event& e) {
         if (!e.text.empty())
             j["text"] = e.text;
         if (!e.actorName.empty())
-            j["actor"] = std::string(e.actorName);
+            j["actor"] = std::string(e.actorName) +
+                         (e.actorNumber != 0 ? " " + std::to_string(e.actorNumber) : "");
         if (e.hasResult)
             j["result"] = e.result;
         break;

@@ -1,5 +1,7 @@
 #include "tests/support/Process.h"
 
+#include "tests/support/TestPaths.h"
+
 #include <windows.h>
 
 #include <atomic>
@@ -38,10 +40,28 @@ std::string Drain(HANDLE pipe) {
     return text;
 }
 
+ProcessResult Run(const std::string& program, std::wstring commandLine, const std::string& workDir,
+                  unsigned long timeoutMs);
+
 } // namespace
 
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
                          const std::string& workDir, unsigned long timeoutMs) {
+    std::string commandLine = Quote(program);
+    for (const std::string& arg : args)
+        commandLine += " " + Quote(arg);
+    return Run(program, Utf16(commandLine), workDir, timeoutMs);
+}
+
+ProcessResult RunCommandLine(const std::string& program, const std::wstring& commandLine,
+                             const std::string& workDir) {
+    return Run(program, commandLine, workDir, 0xFFFFFFFF);
+}
+
+namespace {
+
+ProcessResult Run(const std::string& program, std::wstring commandLine, const std::string& workDir,
+                  unsigned long timeoutMs) {
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
     HANDLE outRead, outWrite, errRead, errWrite;
     if (!CreatePipe(&outRead, &outWrite, &inherit, 0) ||
@@ -50,19 +70,16 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
     SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
     SetHandleInformation(errRead, HANDLE_FLAG_INHERIT, 0);
 
-    std::string commandLine = Quote(program);
-    for (const std::string& arg : args)
-        commandLine += " " + Quote(arg);
-
-    STARTUPINFOA startup = {};
+    STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     startup.hStdOutput = outWrite;
     startup.hStdError = errWrite;
     PROCESS_INFORMATION process = {};
-    if (!CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                        workDir.empty() ? nullptr : workDir.c_str(), &startup, &process))
+    const std::wstring folder = Utf16(workDir);
+    if (!CreateProcessW(Utf16(program).c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr,
+                        workDir.empty() ? nullptr : folder.c_str(), &startup, &process))
         throw std::runtime_error("cannot start " + program + ": error " +
                                  std::to_string(GetLastError()));
     CloseHandle(outWrite);
@@ -85,6 +102,8 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
     CloseHandle(errRead);
     return result;
 }
+
+} // namespace
 
 std::vector<std::string> SplitLines(const std::string& text) {
     std::vector<std::string> lines;

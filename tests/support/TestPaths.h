@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // "/work/build/x" -> "Z:\work\build\x"; a path that already has a drive is kept.
 std::string WinPath(const std::string& unixPath);
@@ -24,3 +25,9 @@ std::string NarrowPath(const std::wstring& path);
 std::string ReadFileBytes(const std::wstring& path);
 void WriteFileBytes(const std::wstring& path, const std::string& bytes);
 bool FileExists(const std::wstring& path);
+// The names in the folder, sorted.
+std::vector<std::wstring> ListFolder(const std::wstring& dir);
+
+// UTF-8 text as UTF-16, and back, whatever the ANSI code page.
+std::wstring Utf16(const std::string& utf8);
+std::string Utf8(const std::wstring& wide);

@@ -1,0 +1,18 @@
+// Text for a person, written as the other end can show it. Inside the simulator text is
+// UTF-8. A console decodes the bytes written to it in its own code page (437 or 1252,
+// never UTF-8 by default), which garbles every letter outside ASCII, so a console is
+// given the text in UTF-16; a pipe or a file gets the UTF-8 bytes.
+#pragma once
+
+#include <cstdio>
+#include <string_view>
+
+namespace sim {
+
+// Writes the text to the stream (stdout or stderr) and flushes it.
+void Print(std::FILE* stream, std::string_view utf8);
+
+// Whether the stream is a console (in place of a pipe or a file).
+bool IsConsole(std::FILE* stream);
+
+} // namespace sim

@@ -1,0 +1,21 @@
+#include "sim/input/FilePath.h"
+
+#include <windows.h>
+
+namespace sim {
+
+std::string FullPath(const std::string& path) {
+    const std::wstring wide = WidePath(path);
+    std::wstring full(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n =
+            GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), &full[0], nullptr);
+        if (n == 0)
+            return {};
+        if (n < full.size())
+            return Utf8Path(full.substr(0, n));
+        full.assign(n, L'\0');
+    }
+}
+
+} // namespace sim
