@@ -94,23 +94,34 @@ template <typename Fn> Fn Entry(HMODULE module, const char* name) {
     return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)));
 }
 
-// The plugin's main starts this far below the top of the thread's stack, whatever the
-// host's own frames hold: the trace records addresses on the plugin's stack (a text
-// argument is the address of the cell that holds the string's handle), which so do
-// not move when the host's code changes.
-constexpr uint32_t MainStackDepth = 2048;
+// The plugin's main starts at this address, whatever the host's own frames hold and
+// wherever the system put the thread's stack: the trace records addresses on the
+// plugin's stack (a text argument is the address of the cell that holds the string's
+// handle), which so move neither when the host's code changes nor with the size of the
+// environment (Wine places the main thread's stack after the process's parameters).
+// It is where main began when the traces were first written, 2 KiB below a stack top
+// of 0x790000.
+constexpr uint32_t MainStackAt = 0x790000 - 2048;
+// What the plugin and the engine may use below it, with room to spare.
+constexpr uint32_t MainStackRoom = 1024 * 1024;
 
-// Calls the plugin's main with the stack pointer MainStackDepth below the stack's top,
-// less `skew` bytes: 16-byte aligned at 0, and off it by the skew, as an engine built
-// with another compiler may call it (the Win32 ABI promises only 4-byte alignment).
-// False, without calling, when the host's frames reach that deep already.
+// Calls the plugin's main with the stack pointer at MainStackAt, less `skew` bytes:
+// 16-byte aligned at 0, and off it by the skew, as an engine built with another
+// compiler may call it (the Win32 ABI promises only 4-byte alignment). The pages down
+// to there are touched first, in order, as a deep call would, so that the system
+// commits them. False, without calling, when that address is not on this thread's
+// stack with room below it, or the host's frames reach that deep already.
 bool CallPluginMain(void(__cdecl* entry)(), uint32_t skew) {
-    uint32_t top, now;
-    asm volatile("mov %%fs:4, %0" : "=r"(top)); // the thread's StackBase
+    uint32_t now;
     asm volatile("mov %%esp, %0" : "=r"(now));
-    const uint32_t at = ((top - MainStackDepth) & ~15u) - skew;
-    if (at >= now)
+    MEMORY_BASIC_INFORMATION stack{};
+    VirtualQuery(reinterpret_cast<void*>(now), &stack, sizeof stack);
+    const uint32_t bottom = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(stack.AllocationBase));
+    const uint32_t at = MainStackAt - skew;
+    if (at >= now || at < bottom + MainStackRoom)
         return false;
+    for (uint32_t page = (now & ~4095u) - 4096; page >= (at & ~4095u); page -= 4096)
+        static_cast<void>(*reinterpret_cast<volatile const char*>(page));
     asm volatile("mov %%esp, %%esi\n\t"
                  "mov %1, %%esp\n\t"
                  "call *%0\n\t"
@@ -325,7 +336,7 @@ int Main(int argc, wchar_t** wideArgv) {
         if (auto start = Entry<SimEngine_StartTimingFn>(engine.module, "SimEngine_StartTiming"))
             start();
     if (!CallPluginMain(pluginMain, line.stackSkew))
-        return Fail("the host's own frames reach below where main starts: raise MainStackDepth");
+        return Fail("main cannot start at its fixed place on the stack: the stack lies elsewhere or the host's frames reach below it");
     PrintHostEvent({{"host", "main-returned"}});
     return SimExit_MainReturned;
 }

@@ -4,6 +4,7 @@
 #include "tests/support/TestPaths.h"
 
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <string>
 
@@ -31,6 +32,32 @@ TEST(StackSkew, MainOnAMisalignedStackPlaysTheSameGame) {
         EXPECT_EQ(account["boosts"], aligned["boosts"]);
         EXPECT_EQ(account["notifications"], aligned["notifications"]);
     }
+}
+
+// The trace records addresses on the plugin's stack. Under Wine the main thread's stack
+// lies after the process's parameters, so a larger environment moved it by 64 KiB steps;
+// main starts at one fixed address all the same, and the trace stays byte for byte.
+TEST(StackSkew, TheTraceDoesNotMoveWithTheEnvironment) {
+    const auto play = [](const std::string& name) {
+        const std::string dir = MakeTempDir(name);
+        const ProcessResult r =
+            RunSim({Scenario("default"), "--out", dir, "--passes", "700", "--no-report"});
+        EXPECT_EQ(r.exitCode, 0u) << name << "\n" << r.out << r.err;
+        const std::string trace = ReadFileBytes(dir + "\\trace.jsonl");
+        RemoveTree(dir);
+        return trace;
+    };
+    const std::string plain = play("env-plain");
+    ASSERT_TRUE(Contains(plain, "\"text\":\"health\"")) << "the run reached no text argument";
+    // Some 640 KB more of environment, inherited by the run.
+    const std::wstring value(32000, L'x');
+    for (int i = 0; i < 10; ++i)
+        SetEnvironmentVariableW((L"ZARVOK_TEST_PADDING_" + std::to_wstring(i)).c_str(),
+                                value.c_str());
+    const std::string padded = play("env-padded");
+    for (int i = 0; i < 10; ++i)
+        SetEnvironmentVariableW((L"ZARVOK_TEST_PADDING_" + std::to_wstring(i)).c_str(), nullptr);
+    EXPECT_TRUE(plain == padded) << "the trace changed with the environment's size";
 }
 
 } // namespace

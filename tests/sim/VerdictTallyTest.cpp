@@ -19,7 +19,7 @@ sim::Cast MakeCast() {
         auto facts = std::make_shared<sim::ActorFacts>();
         facts->handle = handle;
         facts->formId = handle + 0x100;
-        facts->name = name;
+        facts->name = sim::ActorName::Of(name);
         facts->role = role;
         facts->scenarioLine = line;
         sim::Event e;
