@@ -47,8 +47,8 @@ def arguments():
     p.add_argument("--jobs", type=int, default=int(env("MUTANTS_JOBS") or 6),
                    help="processes at once (MUTANTS_JOBS, default 6): jobs/2 worker trees "
                         "that build and test two at a time")
-    p.add_argument("--timeout", type=int, default=30,
-                   help="seconds a single test may take (default 30; the longest takes 7)")
+    p.add_argument("--timeout", type=int, default=120,
+                   help="seconds a single test may take (default 120; the longest takes about 25 the first time, when it makes a Wine prefix of its own)")
     p.add_argument("--source", default=os.path.dirname(HERE), help="the tree to mutate")
     p.add_argument("--workdir", default=env("MUTANTS_DIR") or tempfile.gettempdir(),
                    help="where the worker trees are made (MUTANTS_DIR)")
