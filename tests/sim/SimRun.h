@@ -8,6 +8,16 @@
 #include <string>
 #include <vector>
 
+// Small worlds that several tests play: a wolf beside the player for five seconds, and
+// a wolf's table to add to a scenario.
+inline const char* const Good = R"(duration = 5
+[[actor]]
+name = "Wolf"
+form_id = 0x99
+position = [100, 200, 0]
+)";
+inline const char* const Wolf = "[[actor]]\nname = \"Wolf\"\nform_id = 0x99\nposition = [1, 2]\n";
+
 // Runs zarvok-sim with these arguments, from this test's working directory.
 ProcessResult RunSim(const std::vector<std::string>& args);
 // Runs each at once, as RunProcessEach does; a run past `timeoutMs` is ended and

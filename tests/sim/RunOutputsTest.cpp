@@ -1,0 +1,167 @@
+// What a run shows and leaves behind: scenarios at the edges of what is accepted play
+// and keep the report small, a long run shows where it stands, and a run cleans its
+// folder of an earlier run's outputs.
+#include "sim/input/Limits.h"
+#include "tests/sim/SimRun.h"
+#include "tests/support/TestPaths.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstdio>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace {
+
+class RunOutputs : public testing::Test {
+  protected:
+    void SetUp() override { dir = MakeTempDir("sim-outputs"); }
+    void TearDown() override { RemoveTree(dir); }
+    std::string dir;
+};
+
+// What a scenario may hold and still play: a NUL in its texts prints escaped and cuts
+// nothing, and skills far off any axis keep the report small, clipped and marked.
+TEST_F(RunOutputs, ExtremeButAcceptedScenariosPlay) {
+    WriteFileBytes(
+        dir + "\\texts.toml",
+        "name = \"be\\u0000fore\"\ndescription = \"one\\u0000two\\nthree\"\npasses = 3\n");
+    WriteFileBytes(dir + "\\skills.toml",
+                   std::string("passes = 30\n") + Wolf +
+                       "skills = { onehanded = 1e7, block = -1e30, marksman = 3.4e38 }\n");
+    const std::vector<ProcessResult> r =
+        RunSimEach({{dir + "\\texts.toml", "--out", dir + "\\texts"},
+                    {dir + "\\skills.toml", "--out", dir + "\\skills", "--no-trace"}});
+    ASSERT_EQ(r[0].exitCode, 0u) << r[0].err;
+    EXPECT_TRUE(Contains(r[0].out, "Zarvok simulator: be\\x00fore\r\n  one\\x00two\\nthree\r\n"))
+        << r[0].out;
+    EXPECT_TRUE(Contains(r[0].out, "\nFiles\r\n")) << "the account is printed whole: " << r[0].out;
+    EXPECT_EQ(ReadJson(dir + "\\texts\\account.json")["scenario"]["name"],
+              std::string("be\0fore", 7));
+    ASSERT_EQ(r[1].exitCode, 0u) << r[1].err;
+    const std::string report = ReadFileBytes(dir + "\\skills\\report.html");
+    EXPECT_LT(report.size(), 100000u);
+    EXPECT_TRUE(Contains(report, "off the axis, drawn at its edge: onehanded 1e+07, block -1e+30, "
+                                 "marksman 3.4e+38"))
+        << report.size();
+}
+
+// The report stays a few MB for every scenario the limits accept: names and the
+// description at their longest, a crowd of a million, 2,000 named actors, all wounded
+// and in combat, so that every one of them is swept, listed, boosted and drawn.
+TEST_F(RunOutputs, TheReportStaysSmallAtTheLimits) {
+    const auto longest = [](char c) { return std::string(size_t(sim::limits::Name.value), c); };
+    const std::string head =
+        "name = \"" + longest('S') + "\"\ndescription = \"" + longest('D') + "\"\n";
+    const std::string fight = "[[combat]]\nstart = 0\n";
+    WriteFileBytes(dir + "\\million.toml",
+                   head + "passes = 120\n" + fight + "[[crowd]]\nname = \"" + longest('c') +
+                       "\"\ncount = " + std::to_string(int(sim::limits::Actors.value)) +
+                       "\nform_id = 0x100000\ncenter = [0, 0]\nradius = 60000\nhealth = [0.1, "
+                       "1.0]\n");
+    std::string named = head + "passes = 600\n" + fight;
+    for (int i = 0; i < 2000; ++i) {
+        char actor[200];
+        std::snprintf(actor, sizeof actor,
+                      "\"\nform_id = %d\nposition = [%d, %d]\nhealth = [[0, 1.0], [%.2f, 0.%d]]\n",
+                      0x1000 + i, 100 + (i % 17) * 100, (i % 29) * 50 - 700, 0.05 + (i % 50) / 10.0,
+                      1 + i % 8);
+        named +=
+            "[[actor]]\nname = \"" + std::to_string(10000 + i) + longest('n').substr(5) + actor;
+    }
+    WriteFileBytes(dir + "\\named.toml", named);
+    const char* const runs[] = {"million", "named"};
+    const std::vector<ProcessResult> r =
+        RunSimEach({{dir + "\\million.toml", "--out", dir + "\\million", "--no-trace"},
+                    {dir + "\\named.toml", "--out", dir + "\\named", "--no-trace"}});
+    for (size_t i = 0; i < std::size(runs); ++i) {
+        SCOPED_TRACE(runs[i]);
+        ASSERT_EQ(r[i].exitCode, 0u) << r[i].err;
+        const std::string out = dir + "\\" + runs[i];
+        EXPECT_LT(ReadFileBytes(out + "\\report.html").size(), 6u << 20);
+        const nlohmann::json account = ReadJson(out + "\\account.json");
+        EXPECT_GT(account["boosts"].size(), 10u) << "the wounded are boosted";
+    }
+}
+
+// A long run shows on stderr where it stands, a line each interval into a pipe; the
+// test sets the interval short (ZARVOK_SIM_PROGRESS_MS) instead of waiting ten seconds.
+// --quiet silences it, and nothing of it reaches the account on stdout.
+TEST_F(RunOutputs, ALongRunShowsWhereItStandsUnlessQuiet) {
+    const std::string file = dir + "\\long.toml";
+    WriteFileBytes(file,
+                   std::string("passes = 3000\n[[combat]]\nstart = 0\n") + Wolf + "health = 0.3\n");
+    SetEnvironmentVariableA("ZARVOK_SIM_PROGRESS_MS", "1");
+    const std::vector<ProcessResult> r =
+        RunSimEach({{file, "--out", dir + "\\shown", "--no-trace"},
+                    {file, "--out", dir + "\\quiet", "--no-trace", "--quiet"}});
+    SetEnvironmentVariableA("ZARVOK_SIM_PROGRESS_MS", nullptr);
+    ASSERT_EQ(r[0].exitCode, 0u) << r[0].err;
+    ASSERT_EQ(r[1].exitCode, 0u) << r[1].err;
+    const std::regex progress("zarvok-sim: pass ([0-9,]+) of 3,000, [0-9.]+ s simulated; "
+                              "([0-9]+)% done, [0-9]+ (s|min [0-9]{2} s) left at this pace");
+    const std::vector<std::string> lines = SplitLines(r[0].err);
+    EXPECT_GE(lines.size(), 3u) << r[0].err;
+    int lastPass = 0, lastShare = 0;
+    for (const std::string& line : lines) {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(line, m, progress)) << line;
+        const int pass = std::stoi(std::regex_replace(m[1].str(), std::regex(","), ""));
+        const int share = std::stoi(m[2].str());
+        EXPECT_GT(pass, lastPass) << line;
+        EXPECT_GE(share, lastShare) << line;
+        EXPECT_LE(share, 100) << line;
+        lastPass = pass;
+        lastShare = share;
+    }
+    EXPECT_EQ(r[1].err, "") << "--quiet";
+    for (const ProcessResult& run : r) {
+        EXPECT_TRUE(Contains(run.out, "Zarvok simulator: ")) << run.out;
+        EXPECT_FALSE(Contains(run.out, "zarvok-sim: pass")) << "progress stays off stdout";
+    }
+}
+
+// A run into a folder that holds an earlier run removes that run's outputs, also those
+// it does not write again, so that none passes for its own; everything else stays.
+TEST_F(RunOutputs, ARunRemovesAnEarlierRunsOutputsAndNothingElse) {
+    const std::string file = dir + "\\good.toml", out = dir + "\\out";
+    WriteFileBytes(file, std::string(Good) + "[settings]\nkey = 75\n");
+    ASSERT_EQ(RunSim({file, "--out", out}).exitCode, 0u);
+    const std::string plugins = out + "\\game\\plugins";
+    for (const std::string& mine : {out + "\\trace.jsonl", out + "\\account.json",
+                                    out + "\\report.html", out + "\\memory.csv"})
+        ASSERT_TRUE(FileExists(mine)) << mine;
+    // A stranger's files, and a temporary file that the plugin's writer left in a crash.
+    const std::vector<std::string> strangers = {out + "\\notes.txt", out + "\\trace.jsonl.old",
+                                                out + "\\game\\saves.txt", plugins + "\\mine.ini"};
+    for (const std::string& stranger : strangers)
+        WriteFileBytes(stranger, "keep me");
+    WriteFileBytes(plugins + "\\Zarvok.ini.tmp", "[main]\r\nstate=1\r\n");
+    SetFileAttributesA((plugins + "\\Zarvok.ini.tmp").c_str(), FILE_ATTRIBUTE_READONLY);
+
+    const ProcessResult again = RunSim({file, "--out", out, "--no-trace", "--no-report"});
+    ASSERT_EQ(again.exitCode, 0u) << again.err;
+    for (const char* gone : {"\\trace.jsonl", "\\account.json", "\\report.html"})
+        EXPECT_FALSE(FileExists(out + gone)) << gone;
+    EXPECT_FALSE(FileExists(plugins + "\\Zarvok.ini.tmp"));
+    EXPECT_TRUE(FileExists(out + "\\memory.csv")) << "written again";
+    for (const std::string& stranger : strangers)
+        EXPECT_EQ(ReadFileBytes(stranger), "keep me") << stranger;
+
+    // An output it cannot remove is named in one line, and the run does not begin.
+    WriteFileBytes(out + "\\account.json", "{}");
+    const HANDLE held = CreateFileA((out + "\\account.json").c_str(), GENERIC_READ, 0, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    const ProcessResult refused = RunSim({file, "--out", out});
+    CloseHandle(held);
+    EXPECT_EQ(refused.exitCode, 2u) << refused.out;
+    EXPECT_EQ(refused.err, "zarvok-sim: cannot remove " + out +
+                               "\\account.json of an earlier run (error 32)\r\n");
+    EXPECT_EQ(refused.out, "");
+}
+
+} // namespace
