@@ -40,11 +40,6 @@ int Fail(const std::string& text) {
     ExitProcess(SimExit_Internal);
 }
 
-// Paths are UTF-8 inside, and UTF-16 for the platform's wide functions.
-std::wstring Wide(const std::string& utf8) {
-    return sim::WidePath(utf8);
-}
-
 std::string ExeDir() {
     std::wstring path(MAX_PATH, L'\0');
     DWORD n;
@@ -54,10 +49,6 @@ std::string ExeDir() {
     const std::string dir = sim::Utf8Path(path.substr(0, n));
     const size_t slash = dir.find_last_of("\\/");
     return slash == std::string::npos ? std::string() : dir.substr(0, slash + 1);
-}
-
-bool Exists(const std::string& path) {
-    return GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 // The full path, for what is loaded: LoadLibrary looks for a relative name elsewhere
@@ -116,7 +107,8 @@ bool CallPluginMain(void(__cdecl* entry)(), uint32_t skew) {
     asm volatile("mov %%esp, %0" : "=r"(now));
     MEMORY_BASIC_INFORMATION stack{};
     VirtualQuery(reinterpret_cast<void*>(now), &stack, sizeof stack);
-    const uint32_t bottom = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(stack.AllocationBase));
+    const uint32_t bottom =
+        static_cast<uint32_t>(reinterpret_cast<uintptr_t>(stack.AllocationBase));
     const uint32_t at = MainStackAt - skew;
     if (at >= now || at < bottom + MainStackRoom)
         return false;
@@ -141,11 +133,12 @@ DWORD WINAPI DoNothing(LPVOID) {
 // never end. Returns an empty text for a file, or when it cannot be opened (the reader
 // says so).
 std::string NotAFile(const std::string& path) {
-    const DWORD attributes = GetFileAttributesW(Wide(path).c_str());
+    const DWORD attributes = GetFileAttributesW(sim::WidePath(path).c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
         return "a folder";
-    HANDLE file = CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE file =
+        CreateFileW(sim::WidePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return {};
     const DWORD type = GetFileType(file);
@@ -154,7 +147,7 @@ std::string NotAFile(const std::string& path) {
 }
 
 bool IsImage(const std::string& path) {
-    HMODULE image = LoadLibraryExW(Wide(path).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    HMODULE image = LoadLibraryExW(sim::WidePath(path).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     if (image != nullptr)
         FreeLibrary(image);
     return image != nullptr;
@@ -196,12 +189,12 @@ int Complete(sim::CommandLine& line, Modules& modules) {
         if (const std::string problem = NotAFile(line.replayPath); !problem.empty())
             return Fail("--replay " + line.replayPath + " is " + problem + ", not a trace");
         // Refused here, before the engine makes the run's folder.
-        if (!Exists(line.replayPath))
+        if (!sim::PathExists(line.replayPath))
             return Fail("no trace at " + line.replayPath);
     }
-    if (line.loadEngine && !Exists(modules.engineFull))
+    if (line.loadEngine && !sim::PathExists(modules.engineFull))
         return Fail("no engine at " + modules.engine);
-    if (line.replayPath.empty() && !Exists(modules.pluginFull))
+    if (line.replayPath.empty() && !sim::PathExists(modules.pluginFull))
         return Fail("no plugin at " + modules.plugin);
     // A file that is no DLL at all is bad input, refused before the run makes its folder.
     if (line.replayPath.empty() && !line.threadCheck && !IsImage(modules.pluginFull))
@@ -220,7 +213,7 @@ struct Engine {
 
 // Loads and configures the engine.
 int LoadEngine(const sim::CommandLine& line, const Modules& modules, Engine& engine) {
-    engine.module = LoadLibraryW(Wide(modules.engineFull).c_str());
+    engine.module = LoadLibraryW(sim::WidePath(modules.engineFull).c_str());
     if (engine.module == nullptr)
         return Fail("cannot load the engine " + modules.engine + " (error " +
                     std::to_string(GetLastError()) + ")");
@@ -252,14 +245,15 @@ int LoadPlugin(const Modules& modules, const Engine& engine, HMODULE& plugin,
     if (!engine.pluginDir.empty()) {
         loadPath = engine.pluginDir + "\\Zarvok.asi";
         shownPath = engine.Shown(loadPath);
-        if (!CopyFileW(Wide(modules.pluginFull).c_str(), Wide(loadPath).c_str(), FALSE))
+        if (!CopyFileW(sim::WidePath(modules.pluginFull).c_str(), sim::WidePath(loadPath).c_str(),
+                       FALSE))
             return Fail("cannot copy the plugin to " + shownPath + " (error " +
                         std::to_string(GetLastError()) + ")");
-        SetCurrentDirectoryW(Wide(engine.pluginDir).c_str());
+        SetCurrentDirectoryW(sim::WidePath(engine.pluginDir).c_str());
     }
-    plugin = LoadLibraryW(Wide(loadPath).c_str());
+    plugin = LoadLibraryW(sim::WidePath(loadPath).c_str());
     if (!engine.gameDir.empty())
-        SetCurrentDirectoryW(Wide(engine.gameDir).c_str());
+        SetCurrentDirectoryW(sim::WidePath(engine.gameDir).c_str());
     if (plugin == nullptr)
         return Fail("cannot load the plugin " + shownPath + " (error " +
                     std::to_string(GetLastError()) + ")");
@@ -336,7 +330,8 @@ int Main(int argc, wchar_t** wideArgv) {
         if (auto start = Entry<SimEngine_StartTimingFn>(engine.module, "SimEngine_StartTiming"))
             start();
     if (!CallPluginMain(pluginMain, line.stackSkew))
-        return Fail("main cannot start at its fixed place on the stack: the stack lies elsewhere or the host's frames reach below it");
+        return Fail("main cannot start at its fixed place on the stack: the stack lies elsewhere "
+                    "or the host's frames reach below it");
     PrintHostEvent({{"host", "main-returned"}});
     return SimExit_MainReturned;
 }

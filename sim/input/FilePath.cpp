@@ -18,4 +18,8 @@ std::string FullPath(const std::string& path) {
     }
 }
 
+bool PathExists(const std::string& path) {
+    return GetFileAttributesW(WidePath(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
 } // namespace sim

@@ -30,6 +30,9 @@ inline std::string Utf8Path(const std::wstring& wide) {
 // for a relative name elsewhere.
 std::string FullPath(const std::string& path);
 
+// Whether a file or folder of that path exists.
+bool PathExists(const std::string& path);
+
 // std::fopen for a UTF-8 path.
 inline std::FILE* OpenFile(const std::string& utf8, const char* mode) {
 #ifdef _WIN32

@@ -13,19 +13,11 @@ namespace sim {
 
 namespace {
 
-std::wstring Wide(const std::string& utf8) {
-    return WidePath(utf8);
-}
-
 bool IsSeparator(char c) {
     return c == '\\' || c == '/';
 }
 
 } // namespace
-
-bool PathExists(const std::string& path) {
-    return GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
-}
 
 std::string GameFolder::Shown(const std::string& path) const {
     if (path.compare(0, runDir.size(), runDir) != 0 || givenRunDir.empty())
@@ -44,9 +36,9 @@ std::string GameFolder::Shown(const std::string& path) const {
 namespace {
 
 bool MakeDir(const std::string& dir) {
-    if (CreateDirectoryW(Wide(dir).c_str(), nullptr))
+    if (CreateDirectoryW(WidePath(dir).c_str(), nullptr))
         return true;
-    const DWORD attributes = GetFileAttributesW(Wide(dir).c_str());
+    const DWORD attributes = GetFileAttributesW(WidePath(dir).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
@@ -68,8 +60,8 @@ namespace {
 bool RemoveFile(const std::string& path) {
     if (!PathExists(path))
         return true;
-    SetFileAttributesW(Wide(path).c_str(), FILE_ATTRIBUTE_NORMAL);
-    return DeleteFileW(Wide(path).c_str()) != 0;
+    SetFileAttributesW(WidePath(path).c_str(), FILE_ATTRIBUTE_NORMAL);
+    return DeleteFileW(WidePath(path).c_str()) != 0;
 }
 
 } // namespace
@@ -131,14 +123,14 @@ std::string EditSettingsState(const std::string& iniPath, int32_t state) {
 std::string RemoveSettingsFile(const std::string& iniPath) {
     if (!PathExists(iniPath))
         return "Zarvok.ini removed by hand (there was none)";
-    return DeleteFileW(Wide(iniPath).c_str()) ? "Zarvok.ini removed by hand"
-                                              : "could not remove Zarvok.ini";
+    return DeleteFileW(WidePath(iniPath).c_str()) ? "Zarvok.ini removed by hand"
+                                                  : "could not remove Zarvok.ini";
 }
 
 int32_t ReadSettingsInt(const std::string& iniPath, const char* key) {
     const std::wstring wideKey(key, key + std::char_traits<char>::length(key));
     return static_cast<int32_t>(
-        GetPrivateProfileIntW(L"main", wideKey.c_str(), 0, Wide(iniPath).c_str()));
+        GetPrivateProfileIntW(L"main", wideKey.c_str(), 0, WidePath(iniPath).c_str()));
 }
 
 uint8_t ReadHotkey(const std::string& iniPath) {

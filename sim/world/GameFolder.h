@@ -35,8 +35,6 @@ struct GameFolder {
     std::string Shown(const std::string& path) const;
 };
 
-bool PathExists(const std::string& path);
-
 // Makes the run's folders under `runDir`, as given, after removing what an earlier run
 // left there: its outputs, and the plugin, its settings file and the writer's temporary
 // file in the game folder. Nothing else in the folder is touched. Returns an empty text

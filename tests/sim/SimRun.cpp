@@ -40,15 +40,7 @@ bool Contains(const std::string& text, const std::string& part) {
 
 std::vector<std::string> TooWide(const std::string& printed, size_t most) {
     std::vector<std::string> wide;
-    size_t start = 0;
-    while (start < printed.size()) {
-        size_t end = printed.find('\n', start);
-        if (end == std::string::npos)
-            end = printed.size();
-        std::string line = printed.substr(start, end - start);
-        start = end + 1;
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
+    for (const std::string& line : SplitLines(printed)) {
         // A path as Windows writes it, or one word with a slash in it.
         const size_t text = line.find_first_not_of(' ');
         const std::string word = text == std::string::npos ? "" : line.substr(text);
