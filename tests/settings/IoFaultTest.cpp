@@ -4,6 +4,7 @@
 // as a row asks. Whatever fails, the press says "not saved", Zarvok.ini keeps every
 // byte and no part-written temporary file is left. And the new file is on the disk
 // before it replaces the old one.
+#include "settings/Settings.h"
 #include "tests/settings/HotkeyPress.h"
 #include "tests/settings/SettingsTestSupport.h"
 #include "tests/support/ImportPatch.h"
@@ -45,11 +46,12 @@ HandleFn RealFlushFileBuffers = nullptr;
 HandleFn RealCloseHandle = nullptr;
 MoveFileExWFn RealMoveFileExW = nullptr;
 
+// One of the writer's temporary names: the stem and two characters, last in the path.
 bool IsTemporaryFile(LPCWSTR path) {
     const std::wstring name = path;
-    const std::wstring suffix = L"\\Zarvok.ini.tmp";
-    return name.size() >= suffix.size() &&
-           name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+    const std::wstring stem = L"\\" + WidePath(TemporaryFileStem);
+    const std::wstring::size_type at = name.rfind(stem);
+    return at != std::wstring::npos && name.size() == at + stem.size() + 2;
 }
 
 // Fails as the row asks when `fault` is armed; counts it.
