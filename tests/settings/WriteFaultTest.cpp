@@ -1,5 +1,7 @@
 // The state writer when the file cannot be replaced: it reports that the state was
-// not stored, the old file keeps every byte, and no temporary file stays behind.
+// not stored, the old file keeps every byte, and no temporary file stays behind. And
+// what stands beside the file where the writer writes (leftovers, folders, hard
+// links) stays as it was, whether the press is saved or not.
 #include "engine/EngineApi.h"
 #include "settings/IniWrite.h"
 #include "settings/Settings.h"
