@@ -29,10 +29,12 @@ static_assert(NameLength(TemporaryFileStem) + 2 <= NameLength(SettingsFileName),
 static_assert(TemporaryFileNames <= 100, "two digits name every temporary file");
 
 // Reads the whole file into OldBytes. Returns 1 with `exists` telling whether there
-// was a file; returns 0 when one is there but cannot be read (held open by another
-// program, a folder of that name) or is too large to rewrite, since it must then not
-// be taken for a missing file.
-int32_t ReadWholeFile(const wchar_t* path, uint32_t& size, int32_t& exists) {
+// was a file, and `marks` its attributes; returns 0 when one is there but cannot be
+// read (held open by another program, a folder of that name) or is too large to
+// rewrite, since it must then not be taken for a missing file. The marks come from
+// the handle the bytes come from, so that both are those of one file: where
+// Zarvok.ini is a link, of the file it leads to, on Windows as under Wine.
+int32_t ReadWholeFile(const wchar_t* path, uint32_t& size, int32_t& exists, DWORD& marks) {
     size = 0;
     exists = 0;
     const HANDLE file =
@@ -41,10 +43,15 @@ int32_t ReadWholeFile(const wchar_t* path, uint32_t& size, int32_t& exists) {
     if (file == INVALID_HANDLE_VALUE)
         return GetLastError() == ERROR_FILE_NOT_FOUND ? 1 : 0;
     exists = 1;
-    int32_t ok = 1;
+    BY_HANDLE_FILE_INFORMATION information;
+    int32_t ok = 0;
+    if (GetFileInformationByHandle(file, &information)) {
+        ok = 1;
+        marks = information.dwFileAttributes;
+    }
     // The loop reads a page at a time: the read may touch every page of the room it
     // is offered (Wine's does), and a settings file is a page or two.
-    while (size < sizeof OldBytes) {
+    while (ok && size < sizeof OldBytes) {
         const DWORD room = sizeof OldBytes - size < 4096 ? sizeof OldBytes - size : 4096;
         DWORD got = 0;
         if (!ReadFile(file, OldBytes + size, room, &got, nullptr)) {
@@ -101,14 +108,13 @@ int32_t WriteNewFile(const wchar_t* path, const char* bytes, uint32_t size, DWOR
     return ok;
 }
 
-// Returns the attributes the new file is made with, so that a hidden or system file
-// stays one, or 0 when the file is not to be replaced.
-DWORD NewFileAttributes(const wchar_t* path, int32_t exists) {
+// Returns the attributes the new file is made with, given those of the old one, so
+// that a hidden or system file stays one, or 0 when the file is not to be replaced.
+DWORD NewFileAttributes(DWORD current, int32_t exists) {
     if (!exists)
         return FILE_ATTRIBUTE_NORMAL;
-    const DWORD current = GetFileAttributesW(path);
     // The player's read-only mark holds; Wine would replace such a file anyway.
-    if (current == INVALID_FILE_ATTRIBUTES || (current & FILE_ATTRIBUTE_READONLY))
+    if (current & FILE_ATTRIBUTE_READONLY)
         return 0;
     if (current & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM))
         return current & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE);
@@ -131,9 +137,10 @@ int32_t IniWriteState(int32_t state) {
 
     uint32_t oldSize = 0;
     int32_t exists = 0;
-    if (!ReadWholeFile(path, oldSize, exists))
+    DWORD marks = 0;
+    if (!ReadWholeFile(path, oldSize, exists, marks))
         return 0;
-    const DWORD attributes = NewFileAttributes(path, exists);
+    const DWORD attributes = NewFileAttributes(marks, exists);
     if (attributes == 0)
         return 0;
 

@@ -106,11 +106,10 @@ TEST_F(LinkedFolders, LeftoverLinksStayAndThePressIsSaved) {
 }
 
 // A Zarvok.ini that is a symbolic link is read through it, and the press replaces
-// the link with a plain file of its own: the file it led to stays as it was. Under
-// Wine the writer sees the marks of the file the link leads to, so a link to a
-// read-only file is not replaced; on Windows it would see the link's own. A dangling
-// link reads as no file, and the press makes one in the link's place, not where the
-// link led.
+// the link with a plain file of its own: the file it led to stays as it was. The
+// marks the writer heeds are those of the file it read, so a link to a read-only
+// file is not replaced. A dangling link reads as no file, and under Wine the press
+// makes one in the link's place, not where the link led.
 TEST_F(LinkedFolders, ASettingsFileThatIsASymbolicLink) {
     const struct {
         const char* folder;
@@ -120,11 +119,10 @@ TEST_F(LinkedFolders, ASettingsFileThatIsASymbolicLink) {
         const char* onWindows;
     } rows[] = {
         {"settings-linked", "..\\outside\\linked.ini", false, true, nullptr},
-        {"settings-read-only", "..\\outside\\read-only.ini", false, false,
-         "saved: Windows' GetFileAttributesW gives the link's own marks, not the read-only "
-         "ones of the file it leads to, so the press replaces the link with a plain file and "
-         "that file stays as it was"},
-        {"settings-dangling", "missing", true, true, nullptr},
+        {"settings-read-only", "..\\outside\\read-only.ini", false, false, nullptr},
+        {"settings-dangling", "missing", true, true,
+         "not saved: the link is a name that exists, which MoveFileExW without "
+         "MOVEFILE_REPLACE_EXISTING does not replace, and the link stays"},
     };
     HotkeyPresses presses;
     for (const auto& row : rows) {
