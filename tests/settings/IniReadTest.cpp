@@ -128,7 +128,7 @@ TEST(SettingsReader, LongModulePathIsNotCut) {
         ~LongTreeRemover() {
             DeleteFileW((inner + L"\\Zarvok.asi").c_str());
             DeleteFileW((inner + L"\\Zarvok.ini").c_str());
-            DeleteFileW((inner + L"\\Zarvok.ini.tmp").c_str());
+            DeleteFileW((inner + L"\\" + WidePath(TemporaryFileName(0))).c_str());
             RemoveDirectoryW(inner.c_str());
             RemoveTree(base);
         }
@@ -162,23 +162,26 @@ TEST(SettingsReader, LongModulePathIsNotCut) {
     EXPECT_EQ(ReadFileBytes(outer + "\\Zarvok.ini"), "[main]\r\nstate= 7\r\n");
     EXPECT_EQ(ListFolder(outer), (std::vector<std::string>{"Zarvok.ini", std::string(150, 'i')}));
     EXPECT_EQ(ReadFileBytes(remover.inner + L"\\Zarvok.ini"), right);
-    EXPECT_FALSE(FileExists(remover.inner + L"\\Zarvok.ini.tmp")) << "a temporary file was left";
+    EXPECT_TRUE(ListFolder(remover.inner) == (std::vector<std::wstring>{L"Zarvok.asi", L"Zarvok.ini"}))
+        << "a temporary file was left";
     PluginModule = nullptr;
     FreeLibrary(loaded);
 }
 
 // Measured under Wine 8: the profile reader, wide or narrow, reads a file by a path of
 // up to 259 characters and gives the default for one of 260 or more, as Windows'
-// MAX_PATH rule has it. The writer reads the state back from Zarvok.ini.tmp, a path
-// four characters longer than the settings file's: from 256 characters on, the file
-// reads but a press that switches the plugin off cannot be stored, and says so. (A
-// press that switches it on is stored: the reader's default is on.)
+// MAX_PATH rule has it. The writer reads the state back from its temporary file, whose
+// name is no longer than Zarvok.ini: wherever the file reads, a press that switches
+// the plugin off is stored, and beyond that it cannot be, and says so. (A press that
+// switches it on would pass the read-back anyway: the reader's default is on.) Before,
+// the temporary file was Zarvok.ini.tmp, four characters longer, and a press from 256
+// characters on was not stored although the file read.
 TEST(SettingsReader, PathLengthsAroundTheReadersLimit) {
     const struct {
         std::size_t length; // of the settings file's full path
         bool reads;
         bool stores;
-    } rows[] = {{255, true, true}, {256, true, false}, {259, true, false}, {260, false, false}};
+    } rows[] = {{255, true, true}, {256, true, true}, {259, true, true}, {260, false, false}};
     const std::string base = MakeTempDir("length");
     const std::wstring longPrefix = L"\\\\?\\";
     for (const auto& row : rows) {
@@ -200,13 +203,15 @@ TEST(SettingsReader, PathLengthsAroundTheReadersLimit) {
         EXPECT_EQ(IniWriteState(1), row.stores ? 1 : 0);
         EXPECT_EQ(ReadFileBytes(longPrefix + ini),
                   row.stores ? "[main]\r\nstate= 1\r\nkey=77\r\n" : before);
-        EXPECT_FALSE(FileExists(longPrefix + ini + L".tmp")) << "a temporary file was left";
+        EXPECT_TRUE(ListFolder(longPrefix + dir) ==
+                    (std::vector<std::wstring>{L"Zarvok.asi", L"Zarvok.ini"}))
+            << "a temporary file was left";
 
         PluginModule = nullptr;
         FreeLibrary(loaded);
         DeleteFileW((longPrefix + dir + L"\\Zarvok.asi").c_str());
         DeleteFileW((longPrefix + ini).c_str());
-        DeleteFileW((longPrefix + ini + L".tmp").c_str());
+        DeleteFileW((longPrefix + dir + L"\\" + WidePath(TemporaryFileName(0))).c_str());
         RemoveDirectoryW((longPrefix + dir).c_str());
     }
     RemoveTree(base);
