@@ -23,14 +23,13 @@ constexpr uint32_t ExamineWaitMs = 500;
 constexpr uint32_t PassEndWaitMs = 0;
 
 int32_t ReadState() {
-    return IniReadInt(SettingsFileName, SettingsSection, StateKey, StateWhenAbsent);
+    return IniReadInt(StateKey, StateWhenAbsent);
 }
 
 } // namespace
 
 void ReadHotkey() {
-    HotkeyCode =
-        static_cast<uint8_t>(IniReadInt(SettingsFileName, SettingsSection, HotkeyKey, 0) & 0xFF);
+    HotkeyCode = static_cast<uint8_t>(IniReadInt(HotkeyKey, 0) & 0xFF);
 }
 
 int32_t ToggledState(int32_t state) {
