@@ -1,6 +1,7 @@
 #include "behaviour/ControlLoop.h"
 
 #include "behaviour/ActorSweep.h"
+#include "behaviour/CarriedState.h"
 #include "behaviour/CombatWindow.h"
 #include "behaviour/KeyState.h"
 #include "behaviour/SkillBoost.h"
@@ -10,9 +11,6 @@
 #include "settings/IniRead.h"
 #include "settings/IniWrite.h"
 #include "settings/Settings.h"
-
-uint32_t ActorRoster[RosterSize] = {};
-uint8_t HotkeyCode = HotkeyCodeAtLoad;
 
 namespace {
 
