@@ -16,7 +16,8 @@ namespace sim {
 // The boost rule for one skill: (1 - health) * 20 + value in double, stored as a
 // 32-bit float, and capped at 160 when above it.
 float BoostedSkill(float value, float health);
-// Whether the forced value is the rule's (both not a number counts as the same).
+// Whether the forced value is the rule's (both not a number counts as the same). Judged
+// once, when the boost closes (BoostWatch); the account reads SkillChange::followsRule.
 bool FollowsRule(const SkillChange& skill);
 // The health fractions in which the plugin boosts.
 bool InBand(float health);

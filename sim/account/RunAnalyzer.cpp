@@ -114,7 +114,7 @@ void RunAnalyzer::CloseBoost() {
 void RunAnalyzer::RecordBoost(BoostRecord boost) {
     for (const SkillChange& s : boost.skills) {
         ++account_.skillsChecked;
-        if (!FollowsRule(s))
+        if (!s.followsRule)
             ++account_.skillsWrong;
     }
     timelines_.OnBoost(boost);

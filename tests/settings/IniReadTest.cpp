@@ -66,7 +66,7 @@ TEST(SettingsReader, Table) {
         if (row.inCurrentFolder != nullptr)
             WriteFileBytes(strayPath, row.inCurrentFolder);
 
-        EXPECT_EQ(IniReadInt("Zarvok.ini", "main", row.key, row.defaultValue), row.expected);
+        EXPECT_EQ(IniReadInt(row.key, row.defaultValue), row.expected);
 
         DeleteFileA(strayPath.c_str());
     }
@@ -82,8 +82,8 @@ TEST(SettingsReader, ModulePathWithoutFolderReadsNothing) {
     for (const wchar_t* path : paths) {
         SCOPED_TRACE("module path \"" + NarrowPath(path) + "\"");
         EXPECT_STREQ(SettingsFilePath(path, "Zarvok.ini"), L"");
-        EXPECT_EQ(IniReadIntBeside(path, "Zarvok.ini", "main", "state", 7), 7);
-        EXPECT_EQ(IniReadIntBeside(path, "Zarvok.ini", "main", "key", 7), 7);
+        EXPECT_EQ(IniReadIntBeside(path, "state", 7), 7);
+        EXPECT_EQ(IniReadIntBeside(path, "key", 7), 7);
     }
     DeleteFileA(strayPath.c_str());
 }
@@ -91,23 +91,23 @@ TEST(SettingsReader, ModulePathWithoutFolderReadsNothing) {
 TEST(SettingsReader, SeesAChangedFileOnTheNextRead) {
     PluginFolder folder("changed");
     WriteFileBytes(folder.iniPath, "[main]\r\nstate= 1\r\nkey=65\r\n");
-    EXPECT_EQ(IniReadInt("Zarvok.ini", "main", "state", 0), 1);
+    EXPECT_EQ(IniReadInt("state", 0), 1);
     // The edit keeps the size and comes at once, which the profile cache must not
     // mistake for no change.
     WriteFileBytes(folder.iniPath, "[main]\r\nstate= 0\r\nkey=66\r\n");
-    EXPECT_EQ(IniReadInt("Zarvok.ini", "main", "state", 7), 0);
-    EXPECT_EQ(IniReadInt("Zarvok.ini", "main", "key", 0), 66);
+    EXPECT_EQ(IniReadInt("state", 7), 0);
+    EXPECT_EQ(IniReadInt("key", 0), 66);
     ASSERT_EQ(IniWriteState(1), 1);
-    EXPECT_EQ(IniReadInt("Zarvok.ini", "main", "state", 0), 1);
+    EXPECT_EQ(IniReadInt("state", 0), 1);
     ASSERT_EQ(IniWriteState(0), 1);
-    EXPECT_EQ(IniReadInt("Zarvok.ini", "main", "state", 7), 0);
+    EXPECT_EQ(IniReadInt("state", 7), 0);
 }
 
 TEST(SettingsReader, NoModuleReadsNothing) {
     // A null handle would name the test program, whose folder is not the plugin's.
     PluginModule = nullptr;
     EXPECT_STREQ(PluginModulePath(), L"");
-    EXPECT_EQ(IniReadInt("Zarvok.ini", "main", "state", 7), 7);
+    EXPECT_EQ(IniReadInt("state", 7), 7);
 }
 
 // A module path longer than 260 characters, where the cut path's last backslash
@@ -151,7 +151,7 @@ TEST(SettingsReader, LongModulePathIsNotCut) {
     ASSERT_NE(loaded, nullptr) << "error " << GetLastError();
     PluginModule = loaded;
     EXPECT_TRUE(PluginModulePath() == WidePath(module));
-    const int32_t state = IniReadInt("Zarvok.ini", "main", "state", 9);
+    const int32_t state = IniReadInt("state", 9);
     EXPECT_NE(state, 7) << "read the file of the cut path's folder";
     // Checked under Wine 8: the profile functions (as Windows' without long-path
     // support) open no file by a path of 260 characters or more, so the default
@@ -199,7 +199,7 @@ TEST(SettingsReader, PathLengthsAroundTheReadersLimit) {
         ASSERT_NE(loaded, nullptr) << "error " << GetLastError();
         PluginModule = loaded;
 
-        EXPECT_EQ(IniReadInt("Zarvok.ini", "main", "key", 9), row.reads ? 77 : 9);
+        EXPECT_EQ(IniReadInt("key", 9), row.reads ? 77 : 9);
         EXPECT_EQ(IniWriteState(1), row.stores ? 1 : 0);
         EXPECT_EQ(ReadFileBytes(longPrefix + ini),
                   row.stores ? "[main]\r\nstate= 1\r\nkey=77\r\n" : before);
