@@ -49,9 +49,12 @@ done
 wait
 [ "$shared" = 1 ] && exec 8>&-
 
+# The persistent wineserver first: it returns once it listens. A wine started beside it
+# could start a server of its own first, one that ends a few seconds after its last
+# program, and the persistent one would then not start at all.
 if [ "$shared" != 1 ]; then
   for p in "${prefixes[@]}"; do
-    (WINEPREFIX=$p wineserver -p </dev/null >/dev/null 2>&1 &
+    (WINEPREFIX=$p wineserver -p </dev/null >/dev/null 2>&1
       WINEPREFIX=$p wine wineboot </dev/null >/dev/null 2>&1) &
   done
   wait
