@@ -49,9 +49,12 @@ done
 wait
 [ "$shared" = 1 ] && exec 8>&-
 
+# wineserver -p returns once its server listens. Started beside it, wineboot could start
+# a server of its own first, which -p then leaves alone: one that ends a few seconds
+# after its last process, under a test that looks for it later.
 if [ "$shared" != 1 ]; then
   for p in "${prefixes[@]}"; do
-    (WINEPREFIX=$p wineserver -p </dev/null >/dev/null 2>&1 &
+    (WINEPREFIX=$p wineserver -p </dev/null >/dev/null 2>&1
       WINEPREFIX=$p wine wineboot </dev/null >/dev/null 2>&1) &
   done
   wait
