@@ -3,9 +3,9 @@
 #include "behaviour/ActorSweep.h"
 #include "behaviour/CombatWindow.h"
 #include "behaviour/ControlLoop.h"
-#include "tests/support/InProcessEngine.h"
 #include "sim/world/World.h"
 #include "tests/behaviour/BehaviourTestSupport.h"
+#include "tests/support/InProcessEngine.h"
 
 #include <gtest/gtest.h>
 
