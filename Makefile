@@ -12,7 +12,7 @@ TESTENV  = ZARVOK_WINE_SERVERS=$(WINE_SERVERS) $(WINEENV)
 # says, so another BUILD would test build/.
 CTEST    = ctest --test-dir $(BUILD) --output-on-failure --no-tests=error --timeout 600
 
-.PHONY: all setup configure build test fuzz run bench dist compare symbolize mutants clean
+.PHONY: all setup configure build test goldens fuzz run bench dist compare symbolize mutants clean
 
 all: build
 
@@ -32,6 +32,11 @@ build: configure
 
 test: build
 	$(TESTENV) $(CTEST) -j $(JOBS)
+
+# The golden accounts, played through scripts/zarvok-sim, which leaves a make test
+# undisturbed.
+goldens: build
+	ZARVOK_BUILD=$(BUILD) python3 tests/sim/golden-accounts.py --write . scripts/zarvok-sim
 
 # The sanitizer lane's fuzz targets (tests/fuzz), each for FUZZ_SECONDS in FUZZ_JOBS
 # processes; the corpus grows in $(BUILD)/fuzz/corpus, findings stay in
