@@ -9,6 +9,7 @@ packages=(
   wine wine32:i386 xvfb xauth
   googletest libtomlplusplus-dev nlohmann-json3-dev
   clang libclang-rt-14-dev libc6-dev-i386 lib32stdc++-12-dev gcc-multilib
+  clang-format
   chromium python3 python3-pil python3-pefile
   zip unzip e2fsprogs locales
 )

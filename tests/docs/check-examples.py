@@ -310,7 +310,7 @@ def main():
     if len(args) != 2:
         print(__doc__, file=sys.stderr)
         return 2
-    if "WINEPREFIX" not in os.environ:
+    if "ZARVOK_WINE_PREFIXES" not in os.environ:
         print("check-examples: run inside scripts/wine-env.sh, as make test runs ctest", file=sys.stderr)
         return 2
     problems = check_tree(args[0], args[1], dist)

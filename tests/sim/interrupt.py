@@ -110,8 +110,10 @@ def wineservers(prefixes):
 def main():
     emulator, exe, launcher, build = sys.argv[1:5]
     failures = []
-    prefixes = [p for p in os.environ.get("ZARVOK_WINE_PREFIXES", "").split(":") if p] or \
-        [os.environ["WINEPREFIX"]]
+    prefixes = [p for p in os.environ.get("ZARVOK_WINE_PREFIXES", "").split(":") if p]
+    if not prefixes:
+        print("interrupt: run inside scripts/wine-env.sh, as make test runs ctest", file=sys.stderr)
+        return 1
     servers = wineservers(prefixes)
     if not servers:
         failures.append(f"no wineserver of the test suite's prefixes {prefixes}")
