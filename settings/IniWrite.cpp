@@ -92,8 +92,8 @@ int32_t WriteNewFile(const wchar_t* path, const char* bytes, uint32_t size, DWOR
     HANDLE file = INVALID_HANDLE_VALUE;
     for (uint32_t index = 0; index < TemporaryFileNames && file == INVALID_HANDLE_VALUE; ++index) {
         NameTemporaryFile(path, folder, index);
-        file = CreateFileW(TemporaryPath, GENERIC_WRITE, 0, nullptr, CREATE_NEW, attributes,
-                           nullptr);
+        file =
+            CreateFileW(TemporaryPath, GENERIC_WRITE, 0, nullptr, CREATE_NEW, attributes, nullptr);
         if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS)
             return 0;
     }

@@ -16,7 +16,7 @@ namespace sim {
 struct SkillChange {
     std::string name;
     float before = 0, after = 0;
-    float expected = 0; // what the boost rule gives from `before` and the health fraction
+    float expected = 0;      // what the boost rule gives from `before` and the health fraction
     bool followsRule = true; // `after` is `expected`: judged once, when the boost closes
 };
 

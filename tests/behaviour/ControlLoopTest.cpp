@@ -1,9 +1,9 @@
 // Whole passes of the control loop: their order, the state gate, the hotkey and
 // the toggle, and the combat window as the loop drives it.
+#include "behaviour/ControlLoop.h"
 #include "behaviour/ActorSweep.h"
 #include "behaviour/CarriedState.h"
 #include "behaviour/CombatWindow.h"
-#include "behaviour/ControlLoop.h"
 #include "behaviour/SkillBoost.h"
 #include "engine/EngineApi.h"
 #include "tests/behaviour/LoopFixture.h"

@@ -1,9 +1,9 @@
 // The examination of the roster and the boost of wounded actors, against the
 // simulated world as the in-process engine.
+#include "behaviour/SkillBoost.h"
 #include "behaviour/ActorSweep.h"
 #include "behaviour/CarriedState.h"
 #include "behaviour/ControlLoop.h"
-#include "behaviour/SkillBoost.h"
 #include "sim/world/World.h"
 #include "tests/behaviour/BehaviourTestSupport.h"
 #include "tests/support/InProcessEngine.h"

@@ -162,7 +162,8 @@ TEST(SettingsReader, LongModulePathIsNotCut) {
     EXPECT_EQ(ReadFileBytes(outer + "\\Zarvok.ini"), "[main]\r\nstate= 7\r\n");
     EXPECT_EQ(ListFolder(outer), (std::vector<std::string>{"Zarvok.ini", std::string(150, 'i')}));
     EXPECT_EQ(ReadFileBytes(remover.inner + L"\\Zarvok.ini"), right);
-    EXPECT_TRUE(ListFolder(remover.inner) == (std::vector<std::wstring>{L"Zarvok.asi", L"Zarvok.ini"}))
+    EXPECT_TRUE(ListFolder(remover.inner) ==
+                (std::vector<std::wstring>{L"Zarvok.asi", L"Zarvok.ini"}))
         << "a temporary file was left";
     PluginModule = nullptr;
     FreeLibrary(loaded);

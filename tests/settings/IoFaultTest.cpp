@@ -1,9 +1,9 @@
 // The state writer when the file functions fail part-way, injected at the platform
 // edge: this program points its own imports of KERNEL32's file functions, which the
 // writer linked into it calls through, at wrappers that fail on the temporary file
-// (or, in one row, on the old file's marks) as a row asks. Whatever fails, the press says "not saved", Zarvok.ini keeps every
-// byte and no part-written temporary file is left. And the new file is on the disk
-// before it replaces the old one.
+// (or, in one row, on the old file's marks) as a row asks. Whatever fails, the press says "not
+// saved", Zarvok.ini keeps every byte and no part-written temporary file is left. And the new file
+// is on the disk before it replaces the old one.
 #include "settings/Settings.h"
 #include "tests/settings/HotkeyPress.h"
 #include "tests/settings/SettingsTestSupport.h"
@@ -144,8 +144,7 @@ class SettingsWriterIo : public testing::Test {
                    PatchImport(kernel, "CloseHandle", &TestCloseHandle, RealCloseHandle) > 0 &&
                    PatchImport(kernel, "MoveFileExW", &TestMoveFileExW, RealMoveFileExW) > 0 &&
                    PatchImport(kernel, "GetFileInformationByHandle",
-                               &TestGetFileInformationByHandle,
-                               RealGetFileInformationByHandle) > 0;
+                               &TestGetFileInformationByHandle, RealGetFileInformationByHandle) > 0;
         }();
         ASSERT_TRUE(patched) << "the file functions are not imported by name";
         Begin(Fault::None);

@@ -30,8 +30,8 @@ std::string WithState(std::string bytes, const char* line) {
 // included (which Wine neither lists nor opens). Where nothing does, the probe makes
 // a file and removes it.
 bool NameIsHeld(const std::string& path) {
-    const HANDLE made =
-        CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE made = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
     if (made == INVALID_HANDLE_VALUE)
         return GetLastError() == ERROR_FILE_EXISTS;
     CloseHandle(made);
@@ -86,8 +86,9 @@ TEST_F(LinkedFolders, LeftoverLinksStayAndThePressIsSaved) {
             return NameIsHeld(link) && FileIdentity(link) == FileIdentity(target);
         };
         for (const std::string& link : links)
-            ASSERT_TRUE(leads(link)) << link << ": run-linked.sh's links are not where the "
-                                                "writer writes";
+            ASSERT_TRUE(leads(link)) << link
+                                     << ": run-linked.sh's links are not where the "
+                                        "writer writes";
         const std::vector<std::string> names = ListFolder(dir);
         const std::string outsideBefore = Describe(target);
 

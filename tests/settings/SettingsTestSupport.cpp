@@ -120,8 +120,8 @@ std::string FileIdentity(const std::string& path) {
 }
 
 std::string TemporaryFileName(uint32_t index) {
-    return TemporaryFileStem + std::string{static_cast<char>('0' + index / 10),
-                                           static_cast<char>('0' + index % 10)};
+    return TemporaryFileStem +
+           std::string{static_cast<char>('0' + index / 10), static_cast<char>('0' + index % 10)};
 }
 
 std::string Shown(const std::string& bytes) {

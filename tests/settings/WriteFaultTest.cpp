@@ -109,7 +109,8 @@ TEST(SettingsWriterFaults, RefusalsBeforeTheWriteMakeNoFile) {
         } else if (row.refusal == ResultTooLarge) {
             // "state=0" becomes "state= 1", one byte longer.
             const std::string entry = "[main]\r\nstate=0\r\n;";
-            WriteFileBytes(folder.iniPath, entry + std::string(MaxSettingsFileSize - entry.size(), 'n'));
+            WriteFileBytes(folder.iniPath,
+                           entry + std::string(MaxSettingsFileSize - entry.size(), 'n'));
         } else {
             WriteFileBytes(folder.iniPath, Stored);
         }
@@ -227,8 +228,8 @@ TEST(SettingsWriterFaults, TheSizeLimitHoldsForTheFileAPressWrites) {
                 SCOPED_TRACE(std::string(encoding.name) +
                              (withEntry ? ", a state entry" : ", no state entry") + ", " +
                              std::to_string(result) + " bytes after the press");
-                const std::string head = withEntry ? "[main]\r\nstate=0\r\nkey=65\r\n;"
-                                                   : "[main]\r\nkey=65\r\n;";
+                const std::string head =
+                    withEntry ? "[main]\r\nstate=0\r\nkey=65\r\n;" : "[main]\r\nkey=65\r\n;";
                 const std::string added = "[main]\r\nstate= 1\r\nkey=65\r\n;";
                 const std::size_t unit = encoding.encoding >= Utf16Little ? 2 : 1;
                 const std::size_t fixed = encode(encoding.encoding, added).size();
@@ -378,8 +379,9 @@ TEST(SettingsWriterFaults, EveryTemporaryNameTaken) {
 //   file/       writable folder whose Zarvok.ini is immutable
 class LockedFolders : public PreparedFolders {
   protected:
-    LockedFolders() : PreparedFolders("ZARVOK_LOCKED_ROOT", "run-locked.sh and a file system "
-                                                            "with chattr +i") {}
+    LockedFolders()
+        : PreparedFolders("ZARVOK_LOCKED_ROOT", "run-locked.sh and a file system "
+                                                "with chattr +i") {}
 };
 
 TEST_F(LockedFolders, UnwritablePluginFolder) {
