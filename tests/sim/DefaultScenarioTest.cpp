@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -120,7 +121,7 @@ class LineReader : public nlohmann::json_sax<json> {
 // Everything the tests need from the trace, gathered in one pass over it.
 struct PassCount {
     std::map<std::string, int> fn;
-    int calls = 0, notPlayer = 0, toggles = 0;
+    int calls = 0, notPlayer = 0, noOne = 0, toggles = 0;
     std::set<uint32_t> found;
 };
 
@@ -133,6 +134,8 @@ struct TraceFacts {
     std::set<std::string> forcedActors;
     std::map<std::string, float> firstBefore;
     std::map<uint64_t, PassCount> passes;
+    std::map<uint64_t, double> passStart;                   // every pass's first event
+    std::map<uint32_t, std::pair<double, double>> listedAt; // form id: first and last listing
     int stringsLiveAtAWait = 0, stringsFreedTwice = 0;
     size_t lines = 0, unreadLines = 0;
 };
@@ -162,6 +165,7 @@ TraceFacts Gather(const std::string& path) {
             previous.swap(line);
         }
         const std::string& kind = e.kind;
+        f.passStart.emplace(e.pass, e.t);
         if (kind == "debug")
             lastDebug = e.text;
         else if (kind == "string-create")
@@ -188,6 +192,11 @@ TraceFacts Gather(const std::string& path) {
             // never listed.
             if (e.result != 0)
                 c.found.insert(e.result);
+            else
+                ++c.noOne;
+        } else if (fn == "GetFormID") {
+            auto [at, first] = f.listedAt.emplace(e.result, std::make_pair(e.t, e.t));
+            at->second.second = e.t;
         } else if (fn == "Notification") {
             f.shown.push_back(e.text);
             f.shownAt.push_back(e.t);
@@ -389,6 +398,66 @@ TEST_F(DefaultScenario, ReportHoldsTheMapAndTheTimelineAndNothingFromTheNetwork)
         rest.erase(at, 26);
     EXPECT_FALSE(Contains(rest, "http:"));
     EXPECT_FALSE(Contains(rest, "https:"));
+}
+
+// The report's counts, recounted from the trace: what the samples of the map's pass
+// found (no one is no actor), how long each span of sweeping ran, and when each actor
+// was first and last listed.
+TEST_F(DefaultScenario, TheReportsCountsAreTheTraces) {
+    const std::string html = ReadFileBytes(RunDir + "\\report.html");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(html, m, std::regex("Pass ([0-9,]+) at [0-9.]+ s: the first")));
+    const uint64_t mapPass = std::stoull(std::regex_replace(m[1].str(), std::regex(","), ""));
+    const PassCount& c = facts->passes.at(mapPass);
+    const int others = c.notPlayer - c.noOne;
+    char samples[200];
+    std::snprintf(samples, sizeof samples,
+                  "<td>sample points</td><td>180: %d found the player, %d found no one, %d found "
+                  "%zu other actors</td>",
+                  180 - c.notPlayer, c.noOne, others, c.found.size());
+    EXPECT_GT(c.noOne, 0) << "the world has samples that find no one";
+    EXPECT_TRUE(Contains(html, samples)) << samples;
+    EXPECT_TRUE(Contains(html, "a sample point that found no one")) << "in the legend";
+
+    // Spans of passes that swept one after another, each from its first pass's start to
+    // the start of the pass after its last.
+    std::vector<std::string> spans;
+    double start = -1;
+    for (const auto& [pass, at] : facts->passStart) {
+        auto it = facts->passes.find(pass);
+        const bool swept = it != facts->passes.end() && it->second.fn.count("FindClosestActor") &&
+                           it->second.fn.at("FindClosestActor") > 0;
+        if (swept && start < 0)
+            start = at;
+        if (!swept && start >= 0) {
+            char text[32];
+            std::snprintf(text, sizeof text, "%.1f s", (at - start) / 1000);
+            spans.push_back(text);
+            start = -1;
+        }
+    }
+    std::vector<std::string> drawn;
+    const std::regex length("<text class=\"sweep-length\"[^>]*>([^<]*)</text>");
+    for (auto it = std::sregex_iterator(html.begin(), html.end(), length);
+         it != std::sregex_iterator(); ++it)
+        drawn.push_back((*it)[1].str());
+    EXPECT_EQ(drawn, spans) << "the hotkey closes the first span at 24.5 s";
+    EXPECT_EQ(spans.size(), 2u);
+
+    // The printed account's words, unwrapped.
+    const std::string printed = std::regex_replace(run->out, std::regex("\\s+"), " ");
+    ASSERT_EQ((*account)["actors"].size(), 3u);
+    for (const json& actor : (*account)["actors"]) {
+        SCOPED_TRACE(actor["name"].get<std::string>());
+        const auto& [first, last] = facts->listedAt.at(actor["form_id"].get<uint32_t>());
+        EXPECT_NEAR(actor["first_listed"].get<double>(), first / 1000, 1e-9);
+        EXPECT_NEAR(actor["last_listed"].get<double>(), last / 1000, 1e-9);
+        char span[64];
+        std::snprintf(span, sizeof span, "from %.3f s to %.3f s", first / 1000, last / 1000);
+        EXPECT_TRUE(Contains(printed, " listings " + std::string(span) + ": ")) << span;
+        EXPECT_TRUE(Contains(html, "listed-span\">" + std::string(span) + "</td>")) << span;
+        EXPECT_TRUE(Contains(html, "listed " + std::string(span) + ":</text>")) << span;
+    }
 }
 
 // Whether the two files hold the same bytes, read block by block.
