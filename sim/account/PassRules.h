@@ -51,6 +51,7 @@ struct PassRecord {
     uint64_t calls = 0;
     std::vector<float> realTimes;   // GetCurrentRealTime's answers, in order
     std::vector<uint32_t> found;    // FindClosestActor's answers, in order
+    double sweepMs = 0;             // when the sweep asked them, which lists the actors
     uint64_t listings = 0;          // GetFormID calls
     std::vector<float> healthReads; // GetActorValuePercentage's answers, in order
     double examinationMs = 0;       // when the examination came, after the sweep's wait
@@ -81,7 +82,8 @@ struct ListingOutcome {
     uint32_t other = 0;
     double otherMs = 0;
     float otherHealth = 0;
-    double timeMs = 0; // when the examination (or the overwriting sweep) came
+    double timeMs = 0;   // when the examination (or the overwriting sweep) came
+    double listedMs = 0; // when the sweep listed the actor
 };
 
 struct PassVerdict {
