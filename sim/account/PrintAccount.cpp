@@ -154,7 +154,7 @@ void PrintBoost(const BoostRecord& b, std::ostream& out) {
     std::string line = "    ";
     for (const SkillChange& s : b.skills) {
         std::string item = s.name + " " + ShortNumber(s.before) + "->" + ShortNumber(s.after);
-        if (!FollowsRule(s))
+        if (!s.followsRule)
             item += " (rule: " + ShortNumber(s.expected) + ")";
         if (Columns(line) + 2 + Columns(item) > AccountColumns) {
             out << line << "\n";
