@@ -3,10 +3,12 @@
 # scenario and every test world with this checkout's build and with the build of
 # another commit (default: HEAD), and compares what they wrote.
 #   scripts/compare-runs.sh [REF] [BUILD]
-# trace.jsonl must be byte-identical; account.json, report.html and the printed account
-# must be identical but for the memory figures and the paths of the run (which differ
-# from run to run, and which builds before paths were printed as given printed in
-# full), unless COMPARE_REPORTS=0, which compares the traces alone. A world
+# trace.jsonl must be byte-identical, but for a first line that records what made the
+# trace (a "made-by" record: the scenario and the options), which builds before that
+# record lack and which is set aside on both sides; account.json, report.html and the
+# printed account must be identical but for the memory figures and the paths of the run
+# (which differ from run to run, and which builds before paths were printed as given
+# printed in full), unless COMPARE_REPORTS=0, which compares the traces alone. A world
 # that only this build can play is named and skipped. With MASK_TEXT_CELLS=1, the
 # second cell of every call that passes a text (the host string's address, on the
 # plugin's stack) is left out of the trace comparison: it moves when the plugin's
@@ -62,6 +64,10 @@ printed() { # FILE: the printed account, but for memory figures and the paths of
   grep -v 'MiB' "$1" | sed -E -e 's#Z:\\[^ <"&]*#PATH#g' -e 's#(/tmp/|sim/|tests/)[^ <"&]*#PATH#g'
 }
 
+drop_made_by() { # FILE: the first line, when it records what made the trace, taken out
+  sed -i '1{/^{[^{]*"kind":"made-by"/d}' "$1"
+}
+
 mask_text_cells() { # FILE: the host string's cell of each call with a text, masked in place
   sed -i -E '/"kind":"call".*"text":/ s/"cells":\[([^],]*),[^],]*/"cells":[\1,"masked"/' "$1"
 }
@@ -85,6 +91,8 @@ while read -r name _; do
     new=$out/new/$name/$file
     [ -e "$old" ] || [ -e "$new" ] || continue
     if [ "$file" = trace.jsonl ]; then
+      [ ! -e "$old" ] || drop_made_by "$old"
+      [ ! -e "$new" ] || drop_made_by "$new"
       if [ "${MASK_TEXT_CELLS:-0}" = 1 ]; then
         mask_text_cells "$old"
         mask_text_cells "$new"
