@@ -11,7 +11,7 @@ packages=(
   clang libclang-rt-14-dev libc6-dev-i386 lib32stdc++-12-dev gcc-multilib
   clang-format
   chromium python3 python3-pil python3-pefile
-  zip unzip e2fsprogs locales
+  zip unzip e2fsprogs locales tmux
 )
 
 sudo_cmd=()

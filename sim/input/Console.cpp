@@ -26,6 +26,14 @@ bool IsConsole(std::FILE* stream) {
     return GetConsoleMode(HandleOf(stream), &mode) != 0;
 }
 
+size_t ConsoleColumns(std::FILE* stream) {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (!GetConsoleScreenBufferInfo(HandleOf(stream), &info) ||
+        info.srWindow.Right < info.srWindow.Left)
+        return 0;
+    return static_cast<size_t>(info.srWindow.Right - info.srWindow.Left + 1);
+}
+
 void Print(std::FILE* stream, std::string_view utf8) {
     std::fflush(stream);
     if (!IsConsole(stream)) {

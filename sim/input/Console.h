@@ -4,6 +4,7 @@
 // given the text in UTF-16; a pipe or a file gets the UTF-8 bytes.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <string_view>
 
@@ -14,5 +15,9 @@ void Print(std::FILE* stream, std::string_view utf8);
 
 // Whether the stream is a console (in place of a pipe or a file).
 bool IsConsole(std::FILE* stream);
+
+// The columns of the console's window that the stream writes to; 0 for a pipe or a
+// file. Under Wine, a console on a terminal is as wide as the terminal is now.
+size_t ConsoleColumns(std::FILE* stream);
 
 } // namespace sim
