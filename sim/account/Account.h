@@ -178,7 +178,8 @@ struct Account {
     std::vector<ToggleRecord> toggles;
     std::vector<NoteRecord> edits, keys;
     std::vector<BoostRecord> boosts;
-    uint64_t boostsDropped = 0; // boosts past the kept number (counted, not kept)
+    uint64_t boostsDropped = 0;        // boosts past the kept number (counted, not kept)
+    uint64_t boostsWithoutWarning = 0; // kept or not
     uint64_t skillsChecked = 0, skillsWrong = 0;
     uint64_t notificationsWithoutDebug = 0;
 

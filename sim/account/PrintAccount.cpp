@@ -1,5 +1,6 @@
 #include "sim/account/PrintAccount.h"
 
+#include "sim/account/Judgement.h"
 #include "sim/account/PassRules.h"
 #include "sim/account/PluginTexts.h"
 #include "sim/account/TextFormat.h"
@@ -313,6 +314,20 @@ void PrintEngine(const Account& a, std::ostream& out) {
     }
 }
 
+// Whether the plugin kept its rules: each rule broken, counted.
+void PrintVerdict(const Account& a, std::ostream& out) {
+    const std::vector<BrokenRule> broken = BrokenRules(a);
+    out << "\nVerdict\n";
+    if (broken.empty()) {
+        out << "  the plugin kept every rule that the account judges\n";
+        return;
+    }
+    out << "  the plugin broke "
+        << (broken.size() == 1 ? "a rule" : Thousands(broken.size()) + " rules") << ":\n";
+    for (const BrokenRule& b : broken)
+        out << Wrapped("  - " + b.text, 4);
+}
+
 // A path stays whole on its line, however long.
 void PrintFiles(const Account& a, std::ostream& out) {
     if (a.traceFile.empty() && a.reportFile.empty())
@@ -336,6 +351,7 @@ void PrintAccount(const Account& a, std::ostream& out) {
     PrintVerdicts(a, out);
     PrintBudget(a, out);
     PrintEngine(a, out);
+    PrintVerdict(a, out);
     PrintFiles(a, out);
 }
 

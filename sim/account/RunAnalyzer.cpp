@@ -117,6 +117,7 @@ void RunAnalyzer::RecordBoost(BoostRecord boost) {
         if (!s.followsRule)
             ++account_.skillsWrong;
     }
+    account_.boostsWithoutWarning += !boost.warned;
     timelines_.OnBoost(boost);
     pass_.boosted.push_back(boost.handle);
     if (account_.boosts.size() < KeptBoosts)

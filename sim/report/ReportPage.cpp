@@ -2,6 +2,7 @@
 // from the account alone.
 #include "sim/report/Report.h"
 
+#include "sim/account/Judgement.h"
 #include "sim/account/PluginTexts.h"
 #include "sim/account/TextFormat.h"
 #include "sim/account/VerdictText.h"
@@ -49,6 +50,13 @@ void WriteHead(const Account& a, std::ostream& out) {
         out << "<p class=\"lead\"><b>" << EscapeHtml(a.interruptedHow) << " at "
             << Seconds(a.interruptedAtMs) << ", pass " << Thousands(a.interruptedPass)
             << "</b>: this report shows what ran until then.</p>";
+    const std::vector<BrokenRule> broken = BrokenRules(a);
+    if (!broken.empty()) {
+        out << "<p class=\"lead\"><b>The plugin broke its rules:</b> ";
+        for (const BrokenRule& b : broken)
+            out << EscapeHtml(b.text) << (&b == &broken.back() ? "." : "; ");
+        out << "</p>";
+    }
     out << "</header>\n";
 }
 
@@ -57,6 +65,9 @@ void WriteCards(const Account& a, std::ostream& out) {
     const bool budgetOk = a.mismatchCount == 0;
     const bool ruleOk = a.skillsWrong == 0;
     out << "<div class=\"cards\">";
+    const size_t broken = BrokenRules(a).size();
+    Card(out, broken == 0 ? "all kept" : Thousands(broken) + " broken", "the plugin's rules",
+         broken == 0 ? "ok" : "bad");
     Card(out, Thousands(a.notifications.size()), "notifications");
     Card(out, Thousands(a.boosts.size() + a.boostsDropped),
          a.skillsChecked == 0 ? "boosts"
