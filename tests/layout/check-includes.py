@@ -48,6 +48,7 @@ PLATFORM_FILES = {
     "behaviour/KeyState.cpp",
     "sim/input/Console.cpp",
     "sim/input/FilePath.cpp",
+    "sim/input/ReadFile.cpp",
     "sim/input/Sha256.cpp",
     "sim/world/WorldKeys.cpp",
     "sim/world/GameFolder.cpp",

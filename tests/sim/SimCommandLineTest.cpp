@@ -183,7 +183,15 @@ TEST_F(SimCommandLine, BadCommandLinesAndFilesGetOneLine) {
         {{good, "--plugin", dir + "\\nowhere\\Zarvok.asi"}, "zarvok-sim: no plugin at "},
         {{good, "--plugin", good}, "good.toml is not a DLL"},
         {{good, "--engine", dir + "\\nowhere\\ScriptDragon.dll"}, "zarvok-sim: no engine at "},
-        {{dir + "\\absent.toml"}, "absent.toml: error: cannot open the scenario file"},
+        // What is in the way, named as typed, then the system's words (Wine's here) and code.
+        {{dir + "\\absent.toml"},
+         dir + "\\absent.toml: error: cannot open the scenario file: File not found. (error 2)"},
+        {{dir + "\\nodir\\x.toml"},
+         dir + "\\nodir\\x.toml: error: cannot open the scenario file: there is no folder " + dir +
+             "\\nodir; Path not found. (error 3)"},
+        {{good + "\\x.toml"},
+         good + "\\x.toml: error: cannot open the scenario file: " + good +
+             " is a file, where a folder must be; Path not found. (error 3)"},
         {{good, "--frobnicate"}, "zarvok-sim: unknown option --frobnicate"},
         {{""}, "zarvok-sim: the scenario's path is empty"},
         {{good, "--passes", "-1"}, "--passes takes a whole number of passes, 1 to 1,000,000"},
@@ -199,6 +207,8 @@ TEST_F(SimCommandLine, BadCommandLinesAndFilesGetOneLine) {
         {{good, "--replay", good}, "good.toml:1: not a trace line: "},
         {{good, "--replay", dir + "\\absent.jsonl"}, "zarvok-sim: no trace at "},
     };
+    std::printf("[ WINDOWS  ] the system's words for an error: Wine's pass here; Windows words "
+                "them otherwise (\"The system cannot find the file specified.\")\n");
     std::vector<std::vector<std::string>> runs;
     for (const Case& c : cases) {
         runs.push_back(c.args);

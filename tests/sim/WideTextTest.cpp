@@ -99,7 +99,8 @@ TEST_F(WideText, NamesAndNumbersAreTakenAsWritten) {
         std::string says; // stderr, whole
     } cases[] = {
         {{FullWidthDefault, "--out", "a"},
-         std::string(FullWidthDefault) + ": error: cannot open the scenario file"},
+         std::string(FullWidthDefault) +
+             ": error: cannot open the scenario file: File not found. (error 2)"},
         {{Thieves, "--out", "b", "--passes", FullWidthFive},
          "zarvok-sim: --passes takes a whole number of passes, 1 to 1,000,000 (the limit of a "
          "run)"},
