@@ -12,7 +12,8 @@ TESTENV  = ZARVOK_WINE_SERVERS=$(WINE_SERVERS) $(WINEENV)
 # says, so another BUILD would test build/.
 CTEST    = ctest --test-dir $(BUILD) --output-on-failure --no-tests=error --timeout 600
 
-.PHONY: all setup configure build test fuzz run bench dist compare symbolize mutants clean
+.PHONY: all setup configure build test fuzz run bench dist compare symbolize mutants clean \
+  test-debian remove-debian
 
 all: build
 
@@ -91,6 +92,17 @@ MUTANTS_JOBS  ?= $(shell n=$$(nproc); echo $$(( n < 6 ? n : 6 )))
 mutants: setup
 	xvfb-run -a python3 scripts/mutants.py --count $(MUTANTS_COUNT) --seed $(MUTANTS_SEED) \
 	  --jobs $(MUTANTS_JOBS)
+
+# The suite on another Debian release (scripts/debian-root.sh), as root: a root of its own
+# made from Debian's packages, outside the checkout, made once and reused; HEAD is cloned
+# into it and goes through make test and make run. Not part of make test.
+#   make test-debian DEBIAN=13 [DEBIAN_ROOT=dir]    make remove-debian DEBIAN=13
+DEBIAN ?= 13
+test-debian:
+	JOBS=$(JOBS) bash scripts/debian-root.sh test $(DEBIAN) $(DEBIAN_ROOT)
+
+remove-debian:
+	bash scripts/debian-root.sh remove $(DEBIAN) $(DEBIAN_ROOT)
 
 clean:
 	rm -rf $(BUILD) dist
