@@ -78,27 +78,35 @@ BOOL CALLBACK ReadBoxControl(HWND control, LPARAM param) {
     return TRUE;
 }
 
+// A box of this thread: the plugin's box is shown by the thread that loads it. Wine 10
+// also calls this thread's hook when a window of another process is activated (the
+// runs of a test share one display, and a box of another run takes the focus once this
+// one's closes); Wine 8 does not.
+bool IsOwnBox(HWND window) {
+    char className[64] = {};
+    GetClassNameA(window, className, sizeof className);
+    return std::string(className) == "#32770" &&
+           GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId();
+}
+
+// Records a box and dismisses it at its activation, once its dialog is built.
 LRESULT CALLBACK DismissMessageBoxes(int code, WPARAM wParam, LPARAM lParam) {
-    if (code == HCBT_ACTIVATE) {
-        HWND window = reinterpret_cast<HWND>(wParam);
-        char className[64] = {};
-        GetClassNameA(window, className, sizeof className);
-        if (std::string(className) == "#32770") {
-            char caption[1024] = {};
-            char text[2048] = {};
-            GetWindowTextA(window, caption, sizeof caption);
-            GetDlgItemTextA(window, 0xFFFF, text, sizeof text);
-            BoxLook look;
-            EnumChildWindows(window, ReadBoxControl, reinterpret_cast<LPARAM>(&look));
-            PrintHostEvent({{"host", "message-box"},
-                            {"caption", caption},
-                            {"text", text},
-                            {"icon", look.icon},
-                            {"buttons", look.buttons}});
-            if (EngineMessageBox)
-                EngineMessageBox(caption, text);
-            PostMessageA(window, WM_COMMAND, IDOK, 0);
-        }
+    HWND window = reinterpret_cast<HWND>(wParam);
+    if (code == HCBT_ACTIVATE && IsOwnBox(window)) {
+        char caption[1024] = {};
+        char text[2048] = {};
+        GetWindowTextA(window, caption, sizeof caption);
+        GetDlgItemTextA(window, 0xFFFF, text, sizeof text);
+        BoxLook look;
+        EnumChildWindows(window, ReadBoxControl, reinterpret_cast<LPARAM>(&look));
+        PrintHostEvent({{"host", "message-box"},
+                        {"caption", caption},
+                        {"text", text},
+                        {"icon", look.icon},
+                        {"buttons", look.buttons}});
+        if (EngineMessageBox)
+            EngineMessageBox(caption, text);
+        PostMessageA(window, WM_COMMAND, IDOK, 0);
     }
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }
