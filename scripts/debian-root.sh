@@ -129,6 +129,9 @@ in_root() {
 in_root "bash scripts/setup.sh"
 phase "set-up done"
 export root jobs
-unshare --net bash -c "$(declare -f in_root); ip link set lo up; in_root 'make test JOBS=$jobs && make run'"
-phase "make test and make run passed on Debian $number"
+isolated() { unshare --net bash -c "$(declare -f in_root); ip link set lo up; in_root '$1'"; }
+isolated "make test JOBS=$jobs"
+phase "make test passed on Debian $number"
+isolated "make run"
+phase "make run passed on Debian $number"
 echo "debian-root: the root takes $(du -sh --one-file-system "$root" | cut -f1); 'make remove-debian DEBIAN=$number' removes it"

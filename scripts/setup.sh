@@ -39,10 +39,10 @@ if [ ${#missing[@]} -eq 0 ]; then
   exit 0
 fi
 
-release=$( (. /etc/os-release && echo "${ID:-?} ${VERSION_ID:-?}") 2>/dev/null || echo "unknown")
-case "$release" in
+release=$( (. /etc/os-release && echo "${ID:-} ${VERSION_ID:-}|${PRETTY_NAME:-}") 2>/dev/null || echo "|a system without /etc/os-release")
+case "${release%%|*}" in
   "debian 12"|"debian 13") ;;
-  *) echo "setup: $supported are supported, this is ${release}: install ${missing[*]} by hand" >&2
+  *) echo "setup: $supported are supported, not ${release#*|}: install the packages listed in scripts/setup.sh by hand" >&2
      exit 1 ;;
 esac
 
