@@ -37,12 +37,32 @@ unmount_all() {
   done
 }
 
+# Written into every root made here, before anything else.
+marker=.zarvok-debian-root
+
+# One call at a time on a root: a second would take the clone away under the first.
+mkdir -p "$(dirname "$root")"
+exec 9>"$root.lock"
+if ! flock -n 9; then
+  echo "debian-root: another call is using $root; waiting for it" >&2
+  flock 9
+fi
+
 if [ "$action" = remove ]; then
-  [ -d "$root" ] || { echo "debian-root: no root at $root"; exit 0; }
+  [ -d "$root" ] || [ -d "$root.partial" ] || { echo "debian-root: no root at $root"; exit 0; }
+  # Only a folder that this script made: a mistyped ROOT must not take a system folder.
+  for d in "$root" "$root.partial"; do
+    if [ -d "$d" ] && [ ! -f "$d/$marker" ]; then
+      echo "debian-root: $d is not a root that this script made (no $marker); left alone" >&2
+      exit 1
+    fi
+  done
   unmount_all
+  size=$(du -sh --one-file-system "$root" 2>/dev/null | cut -f1)
   # --one-file-system: never into a mount that is still there.
-  rm -rf --one-file-system "$root"
-  echo "debian-root: removed $root"
+  rm -rf --one-file-system "$root" "$root.partial"
+  rm -f "$root.lock"
+  echo "debian-root: removed $root (${size:-0})"
   exit 0
 fi
 [ "$action" = test ] || usage
@@ -78,8 +98,11 @@ phase() { echo "debian-root: [$((SECONDS - phase_start)) s] $*"; }
 if [ ! -x "$root/usr/bin/make" ]; then
   bash "$checkout/scripts/setup.sh" debian-root
   phase "making a Debian $number ($codename) root in $root from $mirror"
-  rm -rf --one-file-system "$root"
-  mkdir -p "$(dirname "$root")"
+  if [ -e "$root" ] || [ -e "$root.partial" ]; then
+    echo "debian-root: $root is half made or not a root: make remove-debian DEBIAN=$number first" >&2; exit 1
+  fi
+  mkdir "$root.partial"
+  touch "$root.partial/$marker"
   # A contributor starts with git, to clone, and make, to run the README's commands;
   # everything else comes from scripts/setup.sh inside.
   debootstrap --variant=minbase --include=git,make,ca-certificates \
@@ -126,12 +149,12 @@ in_root() {
 }
 # Set-up with the network; the tests in a network namespace of their own, so that their
 # X displays and wineservers can never meet the host's (abstract sockets are per namespace).
-in_root "bash scripts/setup.sh"
+in_root "bash scripts/setup.sh" 9>&-
 phase "set-up done"
 export root jobs
 isolated() { unshare --net bash -c "$(declare -f in_root); ip link set lo up; in_root '$1'"; }
-isolated "make test JOBS=$jobs"
+isolated "make test JOBS=$jobs" 9>&-
 phase "make test passed on Debian $number"
-isolated "make run"
+isolated "make run" 9>&-
 phase "make run passed on Debian $number"
 echo "debian-root: the root takes $(du -sh --one-file-system "$root" | cut -f1); 'make remove-debian DEBIAN=$number' removes it"
