@@ -87,28 +87,19 @@ def problems_of(code, out, err, folder):
 
 
 def wineservers(prefixes):
-    """The wineservers of the prefixes, by process id, each with where it works: a
-    wineserver works in the folder named after its prefix's device and inode. Only
-    wineservers under this file system root count: another root on the same disk (a
-    root of scripts/debian-root.sh, or the machine around one) has wineservers of its
-    own, and the folder name of one may match, since a removed prefix's inode is reused."""
+    """The process ids of the wineservers of the prefixes: a wineserver works in the
+    folder named after its prefix's device and inode."""
     names = set()
     for prefix in prefixes:
         st = os.stat(prefix)
         names.add(f"server-{st.st_dev:x}-{st.st_ino:x}")
-    here = os.stat("/")
-    found = {}
+    found = set()
     for pid in filter(str.isdigit, os.listdir("/proc")):
         try:
-            with open(f"/proc/{pid}/comm") as f:
-                name = f.read().strip()
-            root = os.stat(f"/proc/{pid}/root")
-            cwd = os.readlink(f"/proc/{pid}/cwd")
+            if os.path.basename(os.readlink(f"/proc/{pid}/cwd")) in names:
+                found.add(int(pid))
         except OSError:
-            continue
-        if name.startswith("wineserver") and (root.st_dev, root.st_ino) == \
-                (here.st_dev, here.st_ino) and os.path.basename(cwd) in names:
-            found[int(pid)] = f"{name} in {cwd}"
+            pass
     return found
 
 
@@ -129,10 +120,9 @@ def main():
             for problem in problems_of(code, out, err, folder):
                 failures.append(f"{name}: {problem}")
             print(f"{name}: exit {code}; {err.strip().splitlines()[-1] if err.strip() else ''}")
-    gone = [f"{pid} ({where})" for pid, where in sorted(servers.items())
-            if not os.path.exists(f"/proc/{pid}")]
+    gone = sorted(pid for pid in servers if not os.path.exists(f"/proc/{pid}"))
     if gone:
-        failures.append(f"the launcher ended the test suite's wineservers {', '.join(gone)}")
+        failures.append(f"the launcher ended the test suite's wineservers {gone}")
     help_text = subprocess.run([launcher, "--help"], capture_output=True, text=True,
                                env=dict(os.environ, ZARVOK_BUILD=build), timeout=120)
     if not help_text.stdout.startswith("usage: scripts/zarvok-sim") or \
