@@ -13,18 +13,20 @@
 
 namespace {
 
+// A narrow argument, which comes in the ANSI code page.
 std::wstring Wide(const char* text) {
-    std::wstring wide(std::strlen(text) * 2 + 1, L'\0');
-    wide.resize(static_cast<size_t>(MultiByteToWideChar(
-        CP_UTF8, 0, text, -1, &wide[0], static_cast<int>(wide.size())) - 1));
+    std::wstring wide(std::strlen(text) + 1, L'\0');
+    wide.resize(static_cast<size_t>(
+        MultiByteToWideChar(CP_ACP, 0, text, -1, &wide[0], static_cast<int>(wide.size())) - 1));
     return wide;
 }
 
 std::string Utf8(const std::wstring& wide) {
     std::string text(wide.size() * 3 + 1, '\0');
-    text.resize(static_cast<size_t>(WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, &text[0],
-                                                        static_cast<int>(text.size()), nullptr,
-                                                        nullptr) - 1));
+    text.resize(
+        static_cast<size_t>(WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, &text[0],
+                                                static_cast<int>(text.size()), nullptr, nullptr) -
+                            1));
     return text;
 }
 
@@ -34,7 +36,8 @@ bool WriteBytes(const std::wstring& path, const std::string& bytes) {
     if (file == INVALID_HANDLE_VALUE)
         return false;
     DWORD written = 0;
-    const BOOL ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    const BOOL ok =
+        WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
     CloseHandle(file);
     return ok && written == bytes.size();
 }
@@ -127,9 +130,9 @@ std::string ReplaceReadOnly(const std::wstring& folder) {
 std::string Links(const std::wstring& folder) {
     const std::wstring link = folder + L"\\link.ini";
     const DWORD attributes = GetFileAttributesW(link.c_str());
-    std::string seen = attributes == INVALID_FILE_ATTRIBUTES ? "not found"
-                       : (attributes & FILE_ATTRIBUTE_REPARSE_POINT) ? "a link"
-                                                                     : "its target";
+    const std::string seen = attributes == INVALID_FILE_ATTRIBUTES         ? "not found"
+                             : (attributes & FILE_ATTRIBUTE_REPARSE_POINT) ? "a link"
+                                                                           : "its target";
     // What it removed the caller sees: a link left without its target is not found here.
     DeleteFileW(link.c_str());
     return "seen as " + seen;
