@@ -58,7 +58,7 @@ if [ "$action" = remove ]; then
     fi
   done
   unmount_all
-  size=$(du -sh --one-file-system "$root" 2>/dev/null | cut -f1)
+  size=$(du -shc --one-file-system "$root" "$root.partial" 2>/dev/null | tail -n1 | cut -f1 || true)
   # --one-file-system: never into a mount that is still there.
   rm -rf --one-file-system "$root" "$root.partial"
   rm -f "$root.lock"
@@ -107,6 +107,7 @@ if [ ! -x "$root/usr/bin/make" ]; then
   # everything else comes from scripts/setup.sh inside.
   debootstrap --variant=minbase --include=git,make,ca-certificates \
     "$codename" "$root.partial" "$mirror" > "$root.debootstrap.log" 2>&1 || {
+      rm -rf --one-file-system "$root.partial"
       echo "debian-root: debootstrap failed; its log is $root.debootstrap.log" >&2; exit 1; }
   {
     printf 'Types: deb\nURIs: %s\nSuites: %s %s-updates\nComponents: main\n' "$mirror" "$codename" "$codename"
