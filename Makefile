@@ -1,4 +1,3 @@
-# Every target installs what it needs first (scripts/setup.sh is quick when all is there).
 BUILD   ?= build
 PRESET  ?= win32
 JOBS    ?= $(shell nproc)
@@ -12,11 +11,27 @@ TESTENV  = ZARVOK_WINE_SERVERS=$(WINE_SERVERS) $(WINEENV)
 # says, so another BUILD would test build/.
 CTEST    = ctest --test-dir $(BUILD) --output-on-failure --no-tests=error --timeout 600
 
-.PHONY: all setup configure build test fuzz run bench dist compare symbolize mutants clean \
-  test-debian remove-debian
+.PHONY: all help setup configure build test goldens fuzz run bench dist compare symbolize \
+  mutants test-debian remove-debian clean
+
+## The targets. Each makes what it needs first, and all but help, clean and
+## remove-debian run setup, which is quick when everything is there; `make` alone is
+## `make build`. BUILD=dir names another build folder (default build), PRESET= another
+## configure preset (win32; win32-debug is the one without optimisation), JOBS= the
+## parallel jobs (the number of CPUs).
 
 all: build
 
+# Each target's `## ` lines above it are its entry in this list.
+## this list
+help:
+	@awk '/^## / { text[n++] = substr($$0, 4); next } \
+	  /^[a-z][a-z-]*:/ && n { sub(/:.*/, ""); printf "make %-11s %s\n", $$0, text[0]; \
+	    for (i = 1; i < n; i++) printf "%17s%s\n", "", text[i]; n = 0; next } \
+	  n { for (i = 0; i < n; i++) print text[i]; print ""; n = 0 }' $(firstword $(MAKEFILE_LIST))
+
+## installs what the build, the tests and the simulator need
+## (scripts/setup.sh)
 setup:
 	bash scripts/setup.sh
 
@@ -25,20 +40,35 @@ setup:
 # build folder's cache, where it stays (docs/releasing.md).
 address_setting = $(if $(ZARVOK_ENGINE_DOWNLOAD_URL),"-DZARVOK_ENGINE_DOWNLOAD_URL=$$ZARVOK_ENGINE_DOWNLOAD_URL")
 
+## configures the build folder with the preset; ZARVOK_ENGINE_DOWNLOAD_URL=
+## sets the engine's download address that the plugin shows (docs/releasing.md)
 configure: setup
 	cmake --preset $(PRESET) -B $(BUILD) $(address_setting)
 
+## configures and builds into the build folder (docs/building.md)
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
+## builds, then runs every test, under Wine on WINE_SERVERS wineservers
+## (docs/testing.md)
 test: build
 	$(TESTENV) $(CTEST) -j $(JOBS)
+
+# The golden accounts, played through scripts/zarvok-sim, which leaves a make test
+# undisturbed.
+## builds, then plays every bundled scenario and writes its printed account
+## and account.json anew in tests/sim/golden/, which make test compares
+## with: commit them with the change of behaviour (docs/testing.md)
+goldens: build
+	ZARVOK_BUILD=$(BUILD) python3 tests/sim/golden-accounts.py --write . scripts/zarvok-sim
 
 # The sanitizer lane's fuzz targets (tests/fuzz), each for FUZZ_SECONDS in FUZZ_JOBS
 # processes; the corpus grows in $(BUILD)/fuzz/corpus, findings stay in
 # $(BUILD)/fuzz/crashes. make test runs each for a few seconds.
 FUZZ_SECONDS ?= 60
 FUZZ_JOBS    ?= 1
+## the sanitizer lane alone: each fuzz target for FUZZ_SECONDS (60) in
+## FUZZ_JOBS processes (1), longer than make test runs them (docs/testing.md)
 fuzz: setup
 	cmake -S tests/fuzz -B $(BUILD)/fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++
 	FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_JOBS=$(FUZZ_JOBS) cmake --build $(BUILD)/fuzz --target fuzz
@@ -47,11 +77,15 @@ fuzz: setup
 #   make run [SCENARIO=path] [OUT=dir]
 SCENARIO ?= sim/scenarios/default.toml
 OUT      ?= $(BUILD)/run
+## builds, then plays SCENARIO (sim/scenarios/default.toml) into OUT
+## (build/run) (docs/simulator.md)
 run: build
 	ZARVOK_BUILD=$(BUILD) scripts/zarvok-sim $(SCENARIO) --out $(OUT)
 
 # Simulator benchmarks (scripts/bench.sh); REF=commit also builds that commit beside this
 # one and measures against it, the ctest part of make test too (scripts/bench-tests.sh).
+## the simulator's benchmarks; REF=commit measures against that commit's
+## build too (docs/benchmarks.md)
 bench: build
 	$(WINEENV) bash scripts/bench.sh $(BUILD) $(REF)
 	$(if $(REF),$(TESTENV) scripts/bench-tests.sh $(BUILD) $(REF))
@@ -61,6 +95,8 @@ bench: build
 # checked one in the build folder; builds are reproducible, so the package in dist/
 # is byte for byte that one, or it is taken away.
 tested_package = $(BUILD)/tests/release/package/dist
+## the players' package and the symbols in dist/, after the whole test
+## suite (docs/releasing.md)
 dist: configure
 	bash scripts/dist.sh --check $(BUILD)
 	cmake --build $(BUILD) -j $(JOBS)
@@ -71,6 +107,8 @@ dist: configure
 
 # Every bundled scenario and test world played by this build and by REF's (default
 # HEAD): traces byte-identical, accounts and reports equal.
+## plays every bundled scenario and test world with this build and REF's
+## (default HEAD): traces byte-identical, accounts equal (docs/testing.md)
 compare: build
 	$(WINEENV) scripts/compare-runs.sh $(or $(REF),HEAD) $(BUILD)
 
@@ -78,6 +116,8 @@ compare: build
 #   make symbolize ADDR=Zarvok.asi+0x1A2B [SYMBOLS=dist/Zarvok-1.0.0-win32-symbols.zip]
 #   make symbolize ADDR=0x6A2C1A2B BASE=0x6A2B0000   (an address, the module's load base)
 # SYMBOLS defaults to the build folder; nothing is built.
+## ADDR=Zarvok.asi+0x... as function, file and line; SYMBOLS= a symbols
+## zip, BASE= the load base of a bare address (docs/crash-reports.md)
 symbolize: setup
 	bash scripts/symbolize.sh --symbols $(or $(SYMBOLS),$(BUILD)) $(if $(BASE),--base $(BASE)) $(ADDR)
 
@@ -89,20 +129,26 @@ MUTANTS_COUNT ?= 60
 MUTANTS_SEED  ?= 1
 MUTANTS_JOBS  ?= $(shell n=$$(nproc); echo $$(( n < 6 ? n : 6 )))
 
+## a mutation run: MUTANTS_COUNT (60) faults drawn with MUTANTS_SEED (1),
+## MUTANTS_JOBS at once (docs/testing.md)
 mutants: setup
 	xvfb-run -a python3 scripts/mutants.py --count $(MUTANTS_COUNT) --seed $(MUTANTS_SEED) \
 	  --jobs $(MUTANTS_JOBS)
 
-# The suite on another Debian release (scripts/debian-root.sh), as root: a root of its own
-# made from Debian's packages, outside the checkout, made once and reused; HEAD is cloned
+# The suite on another Debian release (scripts/debian-root.sh): a root of its own made
+# from Debian's packages, outside the checkout, made once and reused; HEAD is cloned
 # into it and goes through make test and make run. Not part of make test.
-#   make test-debian DEBIAN=13 [DEBIAN_ROOT=dir]    make remove-debian DEBIAN=13
 DEBIAN ?= 13
+## as root, make test and make run on Debian DEBIAN (13, or 12)
+## in a root of its own, made once: DEBIAN_ROOT= (default
+## /var/tmp/zarvok-debian-DEBIAN) (docs/testing.md)
 test-debian:
 	JOBS=$(JOBS) bash scripts/debian-root.sh test $(DEBIAN) $(DEBIAN_ROOT)
 
+## removes that root
 remove-debian:
 	bash scripts/debian-root.sh remove $(DEBIAN) $(DEBIAN_ROOT)
 
+## removes the build folder and dist/
 clean:
 	rm -rf $(BUILD) dist

@@ -1,10 +1,10 @@
 #include "behaviour/ActorSweep.h"
 
+#include "behaviour/CarriedState.h"
+
 #include "native/NativeCall.h"
 
 #include <cmath>
-
-uint32_t RosterCursor = RosterCursorAtLoad;
 
 void ClearRoster(uint32_t (&roster)[RosterSize]) {
     for (uint32_t& cell : roster)

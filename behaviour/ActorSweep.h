@@ -11,10 +11,6 @@ constexpr int SweepSamples = 180;
 // and for the search radius around each of them.
 constexpr float SweepDistance = 1800.0f;
 
-// The cell the next listing writes; it carries over across passes and combats.
-extern uint32_t RosterCursor;
-constexpr uint32_t RosterCursorAtLoad = 1;
-
 void ClearRoster(uint32_t (&roster)[RosterSize]);
 
 // Lists every actor closest to one of the 180 points on the circle around the

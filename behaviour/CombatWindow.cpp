@@ -1,10 +1,8 @@
 #include "behaviour/CombatWindow.h"
 
-#include "native/NativeCall.h"
+#include "behaviour/CarriedState.h"
 
-int32_t NeedCombatStart = NeedCombatStartAtLoad;
-int32_t SweepEnabled = SweepEnabledAtLoad;
-float CombatStartTime = CombatStartTimeAtLoad;
+#include "native/NativeCall.h"
 
 bool CombatWindowExpired(float now, float start) {
     return static_cast<double>(now) - static_cast<double>(start) > 45.0;

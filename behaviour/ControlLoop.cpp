@@ -1,6 +1,7 @@
 #include "behaviour/ControlLoop.h"
 
 #include "behaviour/ActorSweep.h"
+#include "behaviour/CarriedState.h"
 #include "behaviour/CombatWindow.h"
 #include "behaviour/KeyState.h"
 #include "behaviour/SkillBoost.h"
@@ -11,9 +12,6 @@
 #include "settings/IniWrite.h"
 #include "settings/Settings.h"
 
-uint32_t ActorRoster[RosterSize] = {};
-uint8_t HotkeyCode = HotkeyCodeAtLoad;
-
 namespace {
 
 constexpr int32_t StateOn = 0;
@@ -23,14 +21,13 @@ constexpr uint32_t ExamineWaitMs = 500;
 constexpr uint32_t PassEndWaitMs = 0;
 
 int32_t ReadState() {
-    return IniReadInt(SettingsFileName, SettingsSection, StateKey, StateWhenAbsent);
+    return IniReadInt(StateKey, StateWhenAbsent);
 }
 
 } // namespace
 
 void ReadHotkey() {
-    HotkeyCode =
-        static_cast<uint8_t>(IniReadInt(SettingsFileName, SettingsSection, HotkeyKey, 0) & 0xFF);
+    HotkeyCode = static_cast<uint8_t>(IniReadInt(HotkeyKey, 0) & 0xFF);
 }
 
 int32_t ToggledState(int32_t state) {

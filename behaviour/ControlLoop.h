@@ -1,18 +1,7 @@
 // The plugin's script entry and its endless passes.
 #pragma once
 
-#include "behaviour/ActorSweep.h"
-
 #include <cstdint>
-
-// Form identifiers of the actors listed this pass, 0 marking an empty cell: the
-// loop's one roster, cleared at the top of every pass.
-extern uint32_t ActorRoster[RosterSize];
-
-// The key that switches the behaviour: the low 8 bits of the setting "key".
-extern uint8_t HotkeyCode;
-// Until "key" is read, the hotkey is no key.
-constexpr uint8_t HotkeyCodeAtLoad = 0;
 
 // Reads "key" once; a later change waits for the next start of the plugin.
 void ReadHotkey();

@@ -1,11 +1,8 @@
 #include "behaviour/SkillBoost.h"
 
-#include "native/NativeCall.h"
+#include "behaviour/CarriedState.h"
 
-int32_t NeedHealthBaseline = NeedHealthBaselineAtLoad;
-float LastHealthPct = LastHealthPctAtLoad;
-float CurHealthPct = CurHealthPctAtLoad;
-float CombatSkillValues[CombatSkillCount] = {};
+#include "native/NativeCall.h"
 
 const char* const CombatSkillNames[CombatSkillCount] = {
     "onehanded", "block",       "marksman",    "lightarmor",  "heavyarmor", "twohanded",

@@ -8,18 +8,6 @@
 constexpr int CombatSkillCount = 11;
 constexpr float SkillCap = 160.0f;
 
-// Stays set until the first actor ever to pass the health band takes the baseline.
-extern int32_t NeedHealthBaseline;
-// Holds the baseline, then the fraction of the latest boost; all actors share it.
-extern float LastHealthPct;
-// The fraction of the actor under examination; RaiseSkill reads it.
-extern float CurHealthPct;
-// Skill values of the actor being boosted, in boost order.
-extern float CombatSkillValues[CombatSkillCount];
-constexpr int32_t NeedHealthBaselineAtLoad = 1;
-constexpr float LastHealthPctAtLoad = 0.0f;
-constexpr float CurHealthPctAtLoad = 0.0f;
-
 // Actor-value names in boost order, and the rows in the order they are read.
 extern const char* const CombatSkillNames[CombatSkillCount];
 extern const int32_t CombatSkillReadOrder[CombatSkillCount];

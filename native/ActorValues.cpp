@@ -1,4 +1,4 @@
-#include "native/HostString.h"
+#include "native/CellAddress.h"
 #include "native/NativeCall.h"
 
 #include "engine/EngineApi.h"

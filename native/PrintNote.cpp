@@ -1,5 +1,5 @@
 #include "engine/FormatText.h"
-#include "native/HostString.h"
+#include "native/CellAddress.h"
 #include "native/NativeCall.h"
 
 #include "engine/EngineApi.h"

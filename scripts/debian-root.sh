@@ -95,8 +95,8 @@ fi
 phase_start=$SECONDS
 phase() { echo "debian-root: [$((SECONDS - phase_start)) s] $*"; }
 
+bash "$checkout/scripts/setup.sh" debian-root
 if [ ! -x "$root/usr/bin/make" ]; then
-  bash "$checkout/scripts/setup.sh" debian-root
   phase "making a Debian $number ($codename) root in $root from $mirror"
   if [ -e "$root" ] || [ -e "$root.partial" ]; then
     echo "debian-root: $root is half made or not a root: make remove-debian DEBIAN=$number first" >&2; exit 1

@@ -15,7 +15,8 @@ packages=(
   wine wine32:i386 xvfb xauth
   googletest libtomlplusplus-dev nlohmann-json3-dev
   clang libclang-rt-dev g++-multilib
-  chromium python3 python3-pil
+  clang-format
+  chromium python3 python3-pil python3-pefile
   zip unzip e2fsprogs locales
 )
 for group in "$@"; do

@@ -54,7 +54,7 @@ while [ $# -gt 0 ]; do
   esac
 done
 [ ${#locations[@]} -gt 0 ] || usage
-for tool in addr2line nm objdump objcopy c++filt; do
+for tool in addr2line c++filt; do
   command -v "$tools-$tool" >/dev/null || die "$tools-$tool is missing: run scripts/setup.sh"
 done
 
@@ -97,39 +97,39 @@ else
   die "no symbols at $symbols"
 fi
 
-headers=$("$tools-objdump" -h -p "$debug" 2>/dev/null) || die "$symbols: not a Windows module's symbols"
-grep -q ' \.debug_info ' <<<"$headers" || die "$symbols: no debug information in it"
-image_base=$(awk '/^ImageBase/ {print $2; exit}' <<<"$headers")
-[ -n "$image_base" ] || die "$symbols: no image base in it"
-image_base=$((16#$image_base))
+# The module's headers, sections, symbols and debug link, read from its PE structure.
+pe_info=$(dirname "$0")/pe_info.py
+headers=$("$pe_info" headers "$debug" 2>/dev/null)
+case $? in
+  0) ;;
+  3) die "python3-pefile is missing: run scripts/setup.sh" ;;
+  *) die "$symbols: not a Windows module's symbols" ;;
+esac
+image_base=$(awk '$1 == "image_base" {print $2}' <<<"$headers")
+image_base=$((image_base))
+# Sections as "name start end" (virtual addresses, decimal).
+sections=$("$pe_info" sections "$debug" | tail -n +2 | while read -r section start size _; do
+  echo "$section $((start)) $((start + size))"
+done)
+grep -q '^\.debug_info ' <<<"$sections" || die "$symbols: no debug information in it"
 
 if [ -n "$asi" ]; then
   [ -f "$asi" ] || die "no file $asi"
-  # The debug link: the file name, zero padding to four bytes, the CRC-32 (little-endian).
-  # objcopy only warns, and writes no file, where the section is absent.
-  "$tools-objcopy" --dump-section .gnu_debuglink="$work/link" "$asi" "$work/asi-copy" 2>/dev/null
-  # At least a name's first byte, its terminator padded to four bytes, and the CRC.
-  [ -f "$work/link" ] && [ "$(wc -c <"$work/link")" -ge 8 ] ||
+  link=$("$pe_info" debuglink "$asi" 2>/dev/null) ||
     die "$asi has no debug link: it is not a Zarvok.asi as the package ships it"
-  linked=$(tail -c 4 "$work/link" | od -An -tx4 | tr -d ' \n')
-  actual=$(gzip -c <"$debug" | tail -c 8 | head -c 4 | od -An -tx4 | tr -d ' \n')
+  linked=${link##* }
+  actual=$("$pe_info" crc32 "$debug")
   [ "$linked" = "$actual" ] ||
     die "$asi is not the Zarvok.asi of these symbols (its debug link names CRC $linked, the symbols have $actual)"
 fi
 
-# Sections as "name start end" (virtual addresses, decimal), and the code's symbols in
-# address order, as "address name" (eight hexadecimal digits, as nm prints them, so
-# that they compare as text) with C++ names demangled.
-sections=$(while read -r index section size vma _; do
-  [[ $index =~ ^[0-9]+$ && $section == .* && $size$vma =~ ^[0-9a-f]{16}$ ]] &&
-    echo "$section $((16#$vma)) $((16#$vma + 16#$size))"
-done <<<"$headers")
 # Only the sections of the shipped image: the debug file's own lie beyond it.
-sections=$(grep -v -e ' \.debug_' -e ' \.gnu_debuglink ' <<<"$sections")
+sections=$(grep -v -e '^\.debug_' -e '^\.gnu_debuglink ' <<<"$sections")
 first_section=$(sort -n -k2 <<<"$sections" | awk '{print $2; exit}')
-# The compiler's leading underscore goes before demangling.
-"$tools-nm" -n --defined-only "$debug" | awk '$2 ~ /^[tT]$/ && $3 !~ /^\./ {print $1, $3}' |
-  sed -E 's/^([0-9a-f]+) _/\1 /' | "$tools-c++filt" -n >"$work/symbols"
+# The code's symbols in address order, as "address name" (eight hexadecimal digits, so
+# that they compare as text) with C++ names demangled; the compiler's leading
+# underscore goes before demangling.
+"$pe_info" functions "$debug" | sed -E 's/^([0-9a-f]+) _/\1 /' | "$tools-c++filt" -n >"$work/symbols"
 
 status=0
 for offset in "${offsets[@]}"; do

@@ -3,9 +3,10 @@
 # so that every Windows program it starts pays no Wine start-up of its own.
 #   scripts/wine-env.sh PREFIX_DIR command [args...]
 # With ZARVOK_WINE_SERVERS=K (K > 1), K prefixes are made ready, PREFIX_DIR and
-# PREFIX_DIR.2 .. PREFIX_DIR.K, each with a wineserver of its own, and their list is
-# handed on in ZARVOK_WINE_PREFIXES: scripts/wine-run.sh, the emulator ctest runs the
-# tests through, spreads the programs over them. A wineserver answers its prefix's
+# PREFIX_DIR.2 .. PREFIX_DIR.K, each with a wineserver of its own. Their list (one
+# prefix or more) is handed on in ZARVOK_WINE_PREFIXES: scripts/wine-run.sh, the
+# emulator ctest runs the tests through, spreads the programs over them, and without
+# it makes this environment itself. A wineserver answers its prefix's
 # processes one request at a time, so a test suite run in parallel waits on one.
 # With ZARVOK_WINE_SHARED=1 the prefix is one that runs started apart may use at once
 # (scripts/zarvok-sim): it is made under a lock, and its wineserver is started by the
@@ -49,19 +50,20 @@ done
 wait
 [ "$shared" = 1 ] && exec 8>&-
 
+# wineserver -p returns once its server listens. Started beside it, wineboot could start
+# a server of its own first, which -p then leaves alone: one that ends a few seconds
+# after its last process, under a test that looks for it later.
 if [ "$shared" != 1 ]; then
   for p in "${prefixes[@]}"; do
-    (WINEPREFIX=$p wineserver -p </dev/null >/dev/null 2>&1 &
+    (WINEPREFIX=$p wineserver -p </dev/null >/dev/null 2>&1
       WINEPREFIX=$p wine wineboot </dev/null >/dev/null 2>&1) &
   done
   wait
 fi
 
 export WINEPREFIX=${prefixes[0]}
-if [ "$servers" -gt 1 ]; then
-  ZARVOK_WINE_PREFIXES=$(IFS=:; echo "${prefixes[*]}")
-  export ZARVOK_WINE_PREFIXES
-fi
+ZARVOK_WINE_PREFIXES=$(IFS=:; echo "${prefixes[*]}")
+export ZARVOK_WINE_PREFIXES
 
 "$@"
 rc=$?

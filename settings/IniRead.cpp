@@ -1,6 +1,7 @@
 #include "settings/IniRead.h"
 
 #include "engine/EngineApi.h"
+#include "settings/Settings.h"
 #include "settings/SettingsPath.h"
 #include "settings/WideName.h"
 
@@ -30,12 +31,11 @@ const wchar_t* PluginModulePath() {
     return ModulePath;
 }
 
-int32_t IniReadIntBeside(const wchar_t* modulePath, const char* fileName, const char* section,
-                         const char* key, int32_t defaultValue) {
-    const wchar_t* path = SettingsFilePath(modulePath, fileName);
+int32_t IniReadIntBeside(const wchar_t* modulePath, const char* key, int32_t defaultValue) {
+    const wchar_t* path = SettingsFilePath(modulePath, SettingsFileName);
     wchar_t wideSection[WideNameSize];
     wchar_t wideKey[WideNameSize];
-    if (path[0] == L'\0' || !WidenName(section, wideSection) || !WidenName(key, wideKey))
+    if (path[0] == L'\0' || !WidenName(SettingsSection, wideSection) || !WidenName(key, wideKey))
         return defaultValue;
     // The file is read anew on every call: the state changes while the plugin runs.
     // The wide reader decodes a file without a byte-order mark with the ANSI code
@@ -43,7 +43,6 @@ int32_t IniReadIntBeside(const wchar_t* modulePath, const char* fileName, const 
     return static_cast<int32_t>(GetPrivateProfileIntW(wideSection, wideKey, defaultValue, path));
 }
 
-int32_t IniReadInt(const char* fileName, const char* section, const char* key,
-                   int32_t defaultValue) {
-    return IniReadIntBeside(PluginModulePath(), fileName, section, key, defaultValue);
+int32_t IniReadInt(const char* key, int32_t defaultValue) {
+    return IniReadIntBeside(PluginModulePath(), key, defaultValue);
 }

@@ -16,7 +16,8 @@ namespace sim {
 struct SkillChange {
     std::string name;
     float before = 0, after = 0;
-    float expected = 0; // what the boost rule gives from `before` and the health fraction
+    float expected = 0;      // what the boost rule gives from `before` and the health fraction
+    bool followsRule = true; // `after` is `expected`: judged once, when the boost closes
 };
 
 struct BoostRecord {
@@ -106,6 +107,7 @@ struct ActorVerdicts {
     std::string name;
     uint32_t handle = 0, formId = 0;
     bool named = false; // the scenario's own actor, not a crowd's
+    double firstListedMs = 0, lastListedMs = 0;
     std::array<uint64_t, VerdictCount> counts{};
     float outsideLow = 0, outsideHigh = 0; // the first reads outside the band
     std::array<VerdictCase, VerdictCount> latest{};
@@ -136,6 +138,9 @@ struct SweepMap {
     float playerX = 0, playerY = 0;
     uint32_t playerHandle = 0;
     std::vector<MapSample> samples;
+    // What the samples found: the player, no one within the search radius, or another
+    // actor (of `othersFound` actors in all).
+    uint64_t samplesOnPlayer = 0, samplesOnNoOne = 0, samplesOnOthers = 0, othersFound = 0;
     std::vector<MapActor> actors; // those within the map's square
     uint64_t actorsBeyond = 0;    // actors of the world outside it
 };

@@ -119,6 +119,8 @@ Json Actors(const Account& a) {
         actors.push_back({{"name", v.name},
                           {"form_id", v.formId},
                           {"listings", v.Listings()},
+                          {"first_listed", SecondsOrNull(v.firstListedMs)},
+                          {"last_listed", SecondsOrNull(v.lastListedMs)},
                           {"verdicts", VerdictCounts(v.counts)},
                           {"latest", LatestCases(v)}});
     return actors;

@@ -58,7 +58,8 @@ std::optional<BoostRecord> BoostWatch::Close() {
     open_ = false;
     for (SkillChange& s : boost_.skills) {
         s.expected = BoostedSkill(s.before, boost_.health);
-        if (!FollowsRule(s))
+        s.followsRule = FollowsRule(s);
+        if (!s.followsRule)
             boost_.ruleHolds = false;
     }
     if (boost_.skills.size() != SkillCount)

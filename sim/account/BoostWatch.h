@@ -27,7 +27,8 @@ class BoostWatch {
     // Takes the warning after the forces: the open boost was warned of. Returns its
     // actor's name, or "" with none open.
     std::string OnWarning();
-    // Closes the open boost and returns it checked against the rule; none when none is open.
+    // Closes the open boost and returns it judged against the rule, skill by skill and as
+    // a whole (all eleven skills forced, each by the rule); none when none is open.
     std::optional<BoostRecord> Close();
 
   private:

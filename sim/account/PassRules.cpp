@@ -132,6 +132,7 @@ void Sweep(const PassRecord& pass, PluginModel& model, const RuleWorld& world, R
                 lost.actor = world.cast.HandleOf(old);
                 lost.other = found;
                 lost.otherMs = lost.timeMs = pass.startMs;
+                lost.listedMs = pass.sweepMs;
                 verdict.outcomes.push_back(lost);
             }
             roster[model.rosterCursor] = world.cast.FormIdOf(found);
@@ -175,6 +176,7 @@ void Examine(const PassRecord& pass, PluginModel& model, const RuleWorld& world,
         ListingOutcome& o = verdict.outcomes.emplace_back();
         o.actor = world.cast.HandleOf(id);
         o.timeMs = now;
+        o.listedMs = pass.sweepMs;
         float cur = health(id);
         o.health = cur;
         if (!InBand(cur)) {

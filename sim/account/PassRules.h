@@ -16,7 +16,8 @@ namespace sim {
 // The boost rule for one skill: (1 - health) * 20 + value in double, stored as a
 // 32-bit float, and capped at 160 when above it.
 float BoostedSkill(float value, float health);
-// Whether the forced value is the rule's (both not a number counts as the same).
+// Whether the forced value is the rule's (both not a number counts as the same). Judged
+// once, when the boost closes (BoostWatch); the account reads SkillChange::followsRule.
 bool FollowsRule(const SkillChange& skill);
 // The health fractions in which the plugin boosts.
 bool InBand(float health);
@@ -50,6 +51,7 @@ struct PassRecord {
     uint64_t calls = 0;
     std::vector<float> realTimes;   // GetCurrentRealTime's answers, in order
     std::vector<uint32_t> found;    // FindClosestActor's answers, in order
+    double sweepMs = 0;             // when the sweep asked them, which lists the actors
     uint64_t listings = 0;          // GetFormID calls
     std::vector<float> healthReads; // GetActorValuePercentage's answers, in order
     double examinationMs = 0;       // when the examination came, after the sweep's wait
@@ -80,7 +82,8 @@ struct ListingOutcome {
     uint32_t other = 0;
     double otherMs = 0;
     float otherHealth = 0;
-    double timeMs = 0; // when the examination (or the overwriting sweep) came
+    double timeMs = 0;   // when the examination (or the overwriting sweep) came
+    double listedMs = 0; // when the sweep listed the actor
 };
 
 struct PassVerdict {

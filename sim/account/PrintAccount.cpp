@@ -50,8 +50,10 @@ void More(std::ostream& out, uint64_t more) {
 }
 
 void PrintHeader(const Account& a, std::ostream& out) {
-    out << Wrapped(
-        "Zarvok simulator: " + Name(a.scenarioName.empty() ? a.scenarioPath : a.scenarioName), 2);
+    if (!a.scenarioName.empty())
+        out << Wrapped("Zarvok simulator: " + Name(a.scenarioName), 2);
+    else
+        out << WithWhole("Zarvok simulator:", Printable(a.scenarioPath), 2);
     if (!a.description.empty())
         out << Wrapped("  " + Echo(a.description, DescriptionBytes), 2);
     char line[256];
@@ -152,7 +154,7 @@ void PrintBoost(const BoostRecord& b, std::ostream& out) {
     std::string line = "    ";
     for (const SkillChange& s : b.skills) {
         std::string item = s.name + " " + ShortNumber(s.before) + "->" + ShortNumber(s.after);
-        if (!FollowsRule(s))
+        if (!s.followsRule)
             item += " (rule: " + ShortNumber(s.expected) + ")";
         if (Columns(line) + 2 + Columns(item) > AccountColumns) {
             out << line << "\n";
@@ -166,12 +168,13 @@ void PrintBoost(const BoostRecord& b, std::ostream& out) {
 // The boosts against the rule or without a warning come first; else the first boosts.
 void PrintBoosts(const Account& a, std::ostream& out) {
     const uint64_t all = a.boosts.size() + a.boostsDropped;
-    std::string head = "\nBoosts (" + Thousands(all) + ")";
+    const std::string head = "\nBoosts (" + Thousands(all) + ")";
     if (a.skillsChecked > 0)
-        head += ": " + Thousands(a.skillsChecked - a.skillsWrong) + " of " +
-                Thousands(a.skillsChecked) +
-                " forced skills follow the rule min(160, skill + 20 x (1 - health))";
-    out << Wrapped(head, 2);
+        out << WithWhole(head + ": " + Thousands(a.skillsChecked - a.skillsWrong) + " of " +
+                             Thousands(a.skillsChecked) + " forced skills follow the rule",
+                         "min(160, skill + 20 x (1 - health))", 2);
+    else
+        out << head << "\n";
     size_t shown = 0;
     for (const BoostRecord& b : a.boosts)
         if ((!b.ruleHolds || !b.warned) && shown < BoostsListed) {
@@ -213,7 +216,7 @@ void PrintVerdicts(const Account& a, std::ostream& out) {
         char id[16];
         std::snprintf(id, sizeof id, "0x%X", v.formId);
         std::string line = "  " + Name(v.name) + " " + id + ": " + Thousands(v.Listings()) +
-                           (v.Listings() == 1 ? " listing: " : " listings: ");
+                           (v.Listings() == 1 ? " listing " : " listings ") + ListedSpan(v) + ": ";
         std::string items;
         for (int k = 0; k < VerdictCount; ++k)
             if (v.counts[static_cast<size_t>(k)] != 0)
@@ -228,21 +231,25 @@ void PrintVerdicts(const Account& a, std::ostream& out) {
 
 void PrintBudget(const Account& a, std::ostream& out) {
     out << "\nGame calls per pass against the budget\n"
-           "  budget = the pass's own calls (2 out of combat, 3 in combat, 4 on the pass that "
-           "opens\n"
-           "  the window) + per sweep 4 a sample, 49 a sample not finding the player, 1 a listing\n"
-           "  + the examination (GetForm and a health read per listed actor, a read more for the\n"
-           "  baseline and the re-read in the band, 23 calls and the warning per boost)\n"
-           "  + 1 per toggle\n";
+        << Wrapped("  budget = the pass's own calls (2 out of combat, 3 in combat, 4 on the pass "
+                   "that opens the window)",
+                   4)
+        << Wrapped("  + per sweep 4 a sample, 49 a sample not finding the player, 1 a listing", 4)
+        << Wrapped("  + the examination (GetForm and a health read per listed actor, a read more "
+                   "for the baseline and the re-read in the band, 23 calls and the warning per "
+                   "boost)",
+                   4)
+        << "  + 1 per toggle\n";
+    // 77 columns, with room for the longest counts a run can reach.
+    const char* const row = "  %-24s %9s %14s %14s %10s\n";
     char line[256];
-    std::snprintf(line, sizeof line, "  %-26s %9s %16s %16s %10s\n", "kind of pass", "passes",
-                  "calls", "budget", "equal");
+    std::snprintf(line, sizeof line, row, "kind of pass", "passes", "calls", "budget", "equal");
     out << line;
     for (const PassKindStats& k : a.kinds) {
         if (k.passes == 0)
             continue;
-        std::snprintf(line, sizeof line, "  %-26s %9s %16s %16s %10s\n", k.name.c_str(),
-                      Thousands(k.passes).c_str(), Range(k.callsMin, k.callsMax).c_str(),
+        std::snprintf(line, sizeof line, row, k.name.c_str(), Thousands(k.passes).c_str(),
+                      Range(k.callsMin, k.callsMax).c_str(),
                       Range(k.budgetMin, k.budgetMax).c_str(), Thousands(k.matching).c_str());
         out << line;
     }

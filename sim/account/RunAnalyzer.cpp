@@ -114,7 +114,7 @@ void RunAnalyzer::CloseBoost() {
 void RunAnalyzer::RecordBoost(BoostRecord boost) {
     for (const SkillChange& s : boost.skills) {
         ++account_.skillsChecked;
-        if (!FollowsRule(s))
+        if (!s.followsRule)
             ++account_.skillsWrong;
     }
     timelines_.OnBoost(boost);
@@ -148,6 +148,8 @@ void RunAnalyzer::OnCall(const Event& e) {
         p.realTimes.push_back(BitsToFloat(e.result));
         break;
     case ScriptFunction::FindClosestActor:
+        if (p.found.empty())
+            p.sweepMs = e.timeMs;
         p.found.push_back(e.result);
         map_.OnSample(BitsToFloat(e.cells[1]), BitsToFloat(e.cells[2]), e.result);
         break;

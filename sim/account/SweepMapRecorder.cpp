@@ -10,6 +10,23 @@ namespace {
 
 constexpr double MapHalfSize = 4200; // the map shows the player's square of 2 x 4200 units
 
+// Counts what the map's samples found: a sample that found no one (0) is no actor.
+void CountSamples(SweepMap& m) {
+    std::set<uint32_t> others;
+    m.samplesOnPlayer = m.samplesOnNoOne = m.samplesOnOthers = 0;
+    for (const MapSample& s : m.samples) {
+        if (s.found == m.playerHandle)
+            ++m.samplesOnPlayer;
+        else if (s.found == 0)
+            ++m.samplesOnNoOne;
+        else {
+            ++m.samplesOnOthers;
+            others.insert(s.found);
+        }
+    }
+    m.othersFound = others.size();
+}
+
 } // namespace
 
 void SweepMapRecorder::OnSample(float x, float y, uint32_t found) {
@@ -58,6 +75,7 @@ void SweepMapRecorder::EndPass(bool swept, uint64_t pass, double startMs, uint32
         m.playerY = playerY_;
         m.playerHandle = playerHandle;
         m.samples = std::move(samples_);
+        CountSamples(m);
         m.actors = std::move(snapshot_);
         m.actorsBeyond = beyond_;
         const std::set<uint32_t> listedSet(listed.begin(), listed.end());

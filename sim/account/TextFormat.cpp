@@ -7,6 +7,16 @@
 
 namespace sim {
 
+namespace {
+
+// Whether a line may break at the space at `i`: past the line's own indent, and not
+// after a number, which keeps to the word it counts ("14.117 s", "76 outside").
+bool Breaks(std::string_view text, size_t i, size_t start) {
+    return text[i] == ' ' && i > start && !(text[i - 1] >= '0' && text[i - 1] <= '9');
+}
+
+} // namespace
+
 std::string ShortNumber(float v) {
     char text[32];
     std::snprintf(text, sizeof text, "%.6g", double(v));
@@ -77,13 +87,15 @@ std::string Wrapped(std::string_view line, size_t indent, size_t width) {
             ++start;
         size_t cut = std::string_view::npos, columns = lead.size();
         for (size_t i = 0; i < rest.size() && columns <= width; ++i) {
-            if (rest[i] == ' ' && i > start)
+            if (Breaks(rest, i, start))
                 cut = i;
             columns += (static_cast<unsigned char>(rest[i]) & 0xC0) != 0x80;
         }
         if (cut == std::string_view::npos) {
-            cut = rest.find(' ', start);
-            if (cut == std::string_view::npos) {
+            cut = start;
+            while (cut < rest.size() && !Breaks(rest, cut, start))
+                ++cut;
+            if (cut == rest.size()) {
                 put(lead, rest);
                 return out;
             }
@@ -96,6 +108,13 @@ std::string Wrapped(std::string_view line, size_t indent, size_t width) {
             return out;
         first = false;
     }
+}
+
+std::string WithWhole(std::string_view line, std::string_view whole, size_t indent) {
+    const std::string joined = std::string(line) + " " + std::string(whole);
+    if (Columns(joined) <= AccountColumns)
+        return joined + "\n";
+    return Wrapped(line, indent) + std::string(indent, ' ') + std::string(whole) + "\n";
 }
 
 } // namespace sim

@@ -8,6 +8,11 @@ namespace sim {
 void VerdictTally::OnOutcome(const ListingOutcome& o) {
     Tally& t = byActor_[o.actor];
     const size_t v = static_cast<size_t>(o.verdict);
+    const bool firstListing =
+        std::all_of(t.counts.begin(), t.counts.end(), [](uint32_t c) { return c == 0; });
+    if (firstListing)
+        t.firstListedMs = o.listedMs;
+    t.lastListedMs = o.listedMs;
     if (o.verdict == Verdict::OutsideBand) {
         const bool first = t.counts[v] == 0;
         t.outsideLow = first ? o.health : std::min(t.outsideLow, o.health);
@@ -53,6 +58,8 @@ void VerdictTally::Finish(const Cast& cast, Account& a) const {
         out.handle = e.handle;
         out.formId = cast.FormIdOf(e.handle);
         out.named = e.line != INT32_MAX;
+        out.firstListedMs = e.tally->firstListedMs;
+        out.lastListedMs = e.tally->lastListedMs;
         out.outsideLow = e.tally->outsideLow;
         out.outsideHigh = e.tally->outsideHigh;
         for (size_t v = 0; v < VerdictCount; ++v) {

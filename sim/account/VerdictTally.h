@@ -29,6 +29,7 @@ class VerdictTally {
         uint32_t other = 0;
     };
     struct Tally {
+        double firstListedMs = 0, lastListedMs = 0;
         std::array<uint32_t, VerdictCount> counts{};
         float outsideLow = 0, outsideHigh = 0;
         std::array<Case, VerdictCount> latest{};

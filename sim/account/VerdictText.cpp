@@ -42,6 +42,12 @@ std::string OutsideDetail(const ActorVerdicts& a) {
     return "(" + Fixed(a.outsideLow, 3) + " to " + Fixed(a.outsideHigh, 3) + ")";
 }
 
+std::string ListedSpan(const ActorVerdicts& a) {
+    if (a.Listings() == 1 || a.firstListedMs == a.lastListedMs)
+        return "at " + Seconds(a.firstListedMs);
+    return "from " + Seconds(a.firstListedMs) + " to " + Seconds(a.lastListedMs);
+}
+
 std::string VerdictItem(const ActorVerdicts& a, Verdict verdict) {
     const size_t v = static_cast<size_t>(verdict);
     std::string detail = verdict == Verdict::OutsideBand ? OutsideDetail(a)

@@ -14,6 +14,9 @@ namespace sim {
 std::string VerdictDetail(Verdict verdict, const VerdictCase& c, uint32_t actor);
 // The fractions outside the band, "(1.000)" or "(0.500 to 1.000)".
 std::string OutsideDetail(const ActorVerdicts& a);
+// When the sweep first and last listed the actor: "from 1.517 s to 5.517 s", or
+// "at 1.517 s" for one listing.
+std::string ListedSpan(const ActorVerdicts& a);
 // "27 outside the band (1.000)", with the detail of the actor's latest case.
 std::string VerdictItem(const ActorVerdicts& a, Verdict verdict);
 

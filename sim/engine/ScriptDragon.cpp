@@ -12,8 +12,8 @@
 #include <cstdio>
 #include <exception>
 #include <new>
-#include <type_traits>
 #include <string>
+#include <type_traits>
 
 namespace {
 

@@ -225,6 +225,12 @@ void WriteVerdicts(const Panel& p, const ActorTimeline& t, const Account& a, std
     if (verdicts == nullptr)
         out << "<text x=\"" << Fixed(x) << "\" y=\"" << Fixed(y)
             << "\">never listed by the sweep</text>";
+    else {
+        const std::string span = "listed " + ListedSpan(*verdicts) + ":";
+        out << "<text class=\"listed-span\" x=\"" << Fixed(x) << "\" y=\"" << Fixed(y) << "\">"
+            << span << "</text>";
+        x += LabelWidth(span) * 11 / 12 + 8;
+    }
     for (int k = 0; verdicts != nullptr && k < VerdictCount; ++k) {
         const uint64_t n = verdicts->counts[static_cast<size_t>(k)];
         if (n == 0)

@@ -95,7 +95,8 @@ void WriteMapSection(const Account& a, std::ostream& out) {
 void WriteTimelineSection(const Account& a, std::ostream& out) {
     out << "<section id=\"timeline-section\"><h2>Timeline</h2><p class=\"sub\">Each actor's health "
            "fraction "
-           "and eleven skills over the run, with the combat, the 45-second sweep window and the "
+           "and eleven skills over the run, with the combat, the sweeping (a window of at most 45 "
+           "seconds from the start of a fight, each span marked with how long it ran) and the "
            "notifications.";
     if (a.actorsNotShown > 0)
         out << " " << Thousands(a.actorsNotShown) << " more listed actors are not drawn.";
@@ -117,15 +118,16 @@ void WriteVerdictsSection(const Account& a, std::ostream& out) {
         return;
     }
     out << "<div class=\"scroll\"><table class=\"data\"><tr><th>actor</th><th "
-           "class=\"num\">form id</th><th class=\"num\">listings</th><th>what became of "
-           "them</th></tr>";
+           "class=\"num\">form id</th><th class=\"num\">listings</th><th>listed</th><th>what "
+           "became of them</th></tr>";
     for (size_t row = 0; row < a.listedActors.size() && row < RowsMost; ++row) {
         const ActorVerdicts& v = a.listedActors[row];
         char id[16];
         std::snprintf(id, sizeof id, "0x%X", v.formId);
         out << "<tr class=\"verdicts\"><td class=\"nw\">" << ShownText(v.name)
             << "</td><td class=\"num\">" << id << "</td><td class=\"num\">"
-            << Thousands(v.Listings()) << "</td><td><div class=\"chips\">";
+            << Thousands(v.Listings()) << "</td><td class=\"nw listed-span\">" << ListedSpan(v)
+            << "</td><td><div class=\"chips\">";
         for (int k = 0; k < VerdictCount; ++k)
             if (v.counts[static_cast<size_t>(k)] != 0)
                 out << "<span class=\"chip verdict " << VerdictTable[k].key << "\">"

@@ -13,6 +13,8 @@ constexpr const char* PlayerColour = "#2b8a3e";
 constexpr const char* ListedColour = "#1c7ed6";
 constexpr const char* BoostedColour = "#e8590c";
 constexpr const char* OtherColour = "#adb5bd";
+// A sample point that found the player, and the ring of one that found no one.
+constexpr const char* SampleOnPlayerColour = "#868e96";
 
 extern const char* const PageCss;
 

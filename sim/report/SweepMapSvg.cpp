@@ -9,7 +9,6 @@
 #include "sim/report/ReportStyle.h"
 
 #include <map>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -22,6 +21,8 @@ struct MapView {
     const SweepMap& m;
     double size = 640, half = 4200, k = size / (2 * half);
     std::map<uint32_t, const MapActor*> byHandle;
+    // A crowded map draws the actors not listed small, and names fewer of them.
+    bool crowded = m.actors.size() > 60;
 
     explicit MapView(const SweepMap& map) : m(map) {
         for (const MapActor& actor : m.actors)
@@ -107,6 +108,9 @@ void WriteFinds(const MapView& v, std::ostream& out) {
     out << "</g>\n";
 }
 
+// The radius of a sample point that found an actor, the largest.
+constexpr double SampleReach = 2.8;
+
 std::string KindOf(const MapActor& actor) {
     return actor.player    ? "player"
            : actor.boosted ? "boosted"
@@ -117,15 +121,33 @@ std::string KindOf(const MapActor& actor) {
 // Whether the actor's name is written beside it: the player's always; on a crowded map
 // only the boosted and, up to 150 actors, the listed.
 bool Labelled(const MapView& v, const MapActor& actor) {
-    const bool crowded = v.m.actors.size() > 60;
-    return actor.player || (!crowded && !actor.name.empty()) || (actor.boosted && crowded) ||
+    return actor.player || (!v.crowded && !actor.name.empty()) || (actor.boosted && v.crowded) ||
            (actor.listed && v.m.actors.size() <= 150);
 }
 
+// A marker's circle (the player's triangle reaches as far) and its outline.
+struct Marker {
+    double r, stroke;
+};
+
+Marker MarkerOf(const MapView& v, const MapActor& actor) {
+    const std::string kind = KindOf(actor);
+    return actor.player            ? Marker{9, 1.5}
+           : kind == "overwritten" ? Marker{5, 2}
+           : kind == "other"       ? (v.crowded ? Marker{2.2, 0.4} : Marker{4.5, 1.5})
+                                   : Marker{6.5, 1.5};
+}
+
+// How far from its centre a marker reaches, outline and all.
+double Reach(const MapView& v, const MapActor& actor) {
+    const Marker m = MarkerOf(v, actor);
+    return m.r + m.stroke / 2;
+}
+
 void WriteActor(const MapView& v, const MapActor& actor, std::ostream& out) {
-    const bool crowded = v.m.actors.size() > 60;
     const char* colour = v.ColourOf(actor.handle);
     const std::string kind = KindOf(actor);
+    const Marker marker = MarkerOf(v, actor);
     const double x = v.X(actor.x), y = v.Y(actor.y);
     out << "<g class=\"actor " << kind << "\"><title>" << ShownText(actor.name) << " (" << kind
         << ") at " << Fixed(actor.x, 0) << ", " << Fixed(actor.y, 0);
@@ -138,20 +160,18 @@ void WriteActor(const MapView& v, const MapActor& actor, std::ostream& out) {
     if (actor.player)
         out << "<path d=\"M" << Fixed(x) << ' ' << Fixed(y - 9) << " L" << Fixed(x + 8) << ' '
             << Fixed(y + 6) << " L" << Fixed(x - 8) << ' ' << Fixed(y + 6) << " Z\" fill=\""
-            << colour << "\" stroke=\"#fff\" stroke-width=\"1.5\"/>";
-    else if (kind == "overwritten")
-        out << "<circle cx=\"" << Fixed(x) << "\" cy=\"" << Fixed(y)
-            << "\" r=\"5\" fill=\"#fff\" stroke=\"" << colour << "\" stroke-width=\"2\"/>";
+            << colour << "\" stroke=\"#fff\" stroke-width=\"" << marker.stroke << "\"/>";
     else
-        out << "<circle cx=\"" << Fixed(x) << "\" cy=\"" << Fixed(y) << "\" r=\""
-            << (kind == "other" ? (crowded ? 2.2 : 4.5) : 6.5) << "\" fill=\"" << colour
-            << "\" stroke=\"#fff\" stroke-width=\"" << (kind == "other" && crowded ? 0.4 : 1.5)
+        out << "<circle cx=\"" << Fixed(x) << "\" cy=\"" << Fixed(y) << "\" r=\"" << marker.r
+            << "\" fill=\"" << (kind == "overwritten" ? "#fff" : colour) << "\" stroke=\""
+            << (kind == "overwritten" ? colour : "#fff") << "\" stroke-width=\"" << marker.stroke
             << "\"/>";
     out << "</g>\n";
 }
 
-// Writes the names beside the markers, placed so that none hides another: the player's
-// first, then the boosted, the listed and the others.
+// Writes the names beside the markers, placed so that none hides a marker or another
+// name: the player's first, then the boosted, the listed and the others. The sample
+// points are covered only where no other place is free.
 void WriteLabels(const MapView& v, const std::vector<const MapActor*>& drawn, std::ostream& out) {
     std::vector<const MapActor*> labelled;
     for (int layer = 3; layer >= 0; --layer)
@@ -160,10 +180,15 @@ void WriteLabels(const MapView& v, const std::vector<const MapActor*>& drawn, st
             if (l == layer && Labelled(v, *actor))
                 labelled.push_back(actor);
         }
+    std::vector<MapMark> marks;
+    for (const MapActor* actor : drawn)
+        marks.push_back({v.X(actor->x), v.Y(actor->y), Reach(v, *actor), false});
+    for (const MapSample& s : v.m.samples)
+        marks.push_back({v.X(s.x), v.Y(s.y), SampleReach, true});
     std::vector<LabelWish> wishes;
     for (const MapActor* actor : labelled)
-        wishes.push_back({v.X(actor->x), v.Y(actor->y), CutText(actor->name)});
-    const std::vector<LabelPlace> places = PlaceLabels(wishes, v.size);
+        wishes.push_back({v.X(actor->x), v.Y(actor->y), Reach(v, *actor), CutText(actor->name)});
+    const std::vector<LabelPlace> places = PlaceLabels(wishes, marks, v.size);
     out << "<g class=\"labels\" font-size=\"12\" paint-order=\"stroke\" stroke=\"#fff\" "
            "stroke-width=\"3\">";
     for (size_t i = 0; i < labelled.size(); ++i) {
@@ -190,10 +215,16 @@ void WriteSamples(const MapView& v, std::ostream& out) {
         const bool self = s.found == v.m.playerHandle;
         auto found = v.byHandle.find(s.found);
         out << "<circle class=\"sample\" cx=\"" << Fixed(v.X(s.x)) << "\" cy=\"" << Fixed(v.Y(s.y))
-            << "\" r=\"" << (self ? 2.0 : 2.8) << "\" fill=\""
-            << (self ? "#868e96" : v.ColourOf(s.found)) << "\"><title>sample " << k << " at "
-            << 2 * k << "&#176;: "
-            << ShownText(s.found == 0                ? "nobody"
+            << "\" r=\"";
+        if (self)
+            out << "2\" fill=\"" << SampleOnPlayerColour << "\"";
+        else if (s.found == 0)
+            out << "2.2\" fill=\"#fff\" stroke=\"" << SampleOnPlayerColour
+                << "\" stroke-width=\"1\"";
+        else
+            out << SampleReach << "\" fill=\"" << v.ColourOf(s.found) << "\"";
+        out << "><title>sample " << k << " at " << 2 * k << "&#176;: "
+            << ShownText(s.found == 0                ? "no one"
                          : found != v.byHandle.end() ? found->second->name
                                                      : "an actor off the map")
             << "</title></circle>";
@@ -214,6 +245,21 @@ std::string NameList(const std::vector<std::string>& names) {
     return s;
 }
 
+// "180: 138 found the player, 40 found no one, 2 found 1 other actor", naming only
+// what some sample found.
+std::string SampleCounts(const SweepMap& m) {
+    std::string parts;
+    const auto part = [&parts](uint64_t n, const std::string& what) {
+        if (n > 0)
+            parts += (parts.empty() ? "" : ", ") + Thousands(n) + " found " + what;
+    };
+    part(m.samplesOnPlayer, "the player");
+    part(m.samplesOnNoOne, "no one");
+    part(m.samplesOnOthers,
+         Thousands(m.othersFound) + (m.othersFound == 1 ? " other actor" : " other actors"));
+    return Thousands(m.samples.size()) + (parts.empty() ? "" : ": " + parts);
+}
+
 void WriteLegend(std::ostream& out) {
     out << "<ul class=\"legend\">"
         << "<li><span class=\"sw sq\" style=\"background:" << PlayerColour
@@ -226,8 +272,15 @@ void WriteLegend(std::ostream& out) {
         << ";width:10px;height:10px\"></span>listed, then overwritten in the 49-cell roster</li>"
         << "<li><span class=\"sw\" style=\"background:" << OtherColour
         << "\"></span>not listed</li>"
-        << "<li><span class=\"sw\" style=\"background:#868e96;width:6px;height:6px\"></span>a "
-           "sample point that found the player</li>"
+        << "<li><span class=\"sw\" style=\"background:" << SampleOnPlayerColour
+        << ";width:6px;height:6px\"></span>a sample point that found the player</li>"
+        << "<li><span class=\"sw\" style=\"background:#fff;border:1px solid "
+        << SampleOnPlayerColour
+        << ";width:5px;height:5px\"></span>a sample point that found no one within 1800 "
+           "units</li>"
+        << "<li><span class=\"sw\" style=\"background:" << ListedColour
+        << ";width:7px;height:7px\"></span>a sample point that found another actor, in that "
+           "actor's colour</li>"
         << "</ul>";
 }
 
@@ -267,16 +320,6 @@ void WriteSweepMapSide(const Account& a, std::ostream& out) {
     const SweepMap& m = a.map;
     if (!m.present)
         return;
-    uint64_t self = 0, other = 0;
-    std::set<uint32_t> found;
-    for (const MapSample& s : m.samples) {
-        if (s.found == m.playerHandle)
-            ++self;
-        else {
-            ++other;
-            found.insert(s.found);
-        }
-    }
     // Each verdict of the pass, with the actors it fell on and what it rests on.
     std::map<int, std::vector<std::string>> byVerdict;
     size_t others = 0, beside = 0;
@@ -294,9 +337,7 @@ void WriteSweepMapSide(const Account& a, std::ostream& out) {
         << "</td></tr>"
         << "<tr><td>player at</td><td>" << Fixed(m.playerX, 0) << ", " << Fixed(m.playerY, 0)
         << "</td></tr>"
-        << "<tr><td>sample points</td><td>" << m.samples.size() << ": " << Thousands(self)
-        << " found the player, " << Thousands(other) << " found " << Thousands(found.size())
-        << " other actor" << (found.size() == 1 ? "" : "s") << "</td></tr>";
+        << "<tr><td>sample points</td><td>" << SampleCounts(m) << "</td></tr>";
     if (byVerdict.empty())
         out << "<tr><td>listed</td><td>none</td></tr>";
     for (const auto& [verdict, names] : byVerdict)

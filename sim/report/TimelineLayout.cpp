@@ -17,8 +17,8 @@ void Shade(std::ostream& out, const Axis& ax, const std::vector<Interval>& spans
         const double x = ax.X(i.startMs), w = std::max(1.0, ax.X(end) - x);
         out << "<rect class=\"" << cls << "\" x=\"" << Fixed(x) << "\" y=\"" << Fixed(y)
             << "\" width=\"" << Fixed(w) << "\" height=\"" << Fixed(h) << "\" fill=\"" << fill
-            << "\"><title>" << title << " " << Seconds(i.startMs) << " to " << Seconds(end)
-            << "</title></rect>";
+            << "\"><title>" << title << " " << Seconds(i.startMs) << " to " << Seconds(end) << " ("
+            << Seconds(end - i.startMs) << ")</title></rect>";
     }
 }
 

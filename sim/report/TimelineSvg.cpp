@@ -1,4 +1,4 @@
-// The timeline of the run: the combat, the 45-second sweep window, the behaviour's off
+// The timeline of the run: the combat, the sweep windows, the behaviour's off
 // periods, keys and hand edits, the notifications, and a panel per actor with its
 // health fraction, when the sweep listed it, and its eleven skills with the boosts.
 #include "sim/report/TimelineSvg.h"
@@ -49,6 +49,24 @@ void WriteLaneFrame(const Layout& l, double y, const char* name, std::ostream& o
         << "\" height=\"" << l.laneH << "\" fill=\"#f1f3f5\" rx=\"3\"/>";
 }
 
+// Writes in each span of sweeping how long it ran: a window runs 45 s at most, and a
+// toggle or the fight's end closes it sooner. A span too narrow for its length keeps it
+// in its title.
+void WriteSweepLengths(const Layout& l, const std::vector<Interval>& spans, double y,
+                       std::ostream& out) {
+    out << "<g class=\"sweep-lengths\" font-size=\"10\" fill=\"#fff\" text-anchor=\"middle\">";
+    for (size_t k = 0; k < spans.size(); ++k) {
+        const Interval& i = spans[k];
+        const double end = std::isfinite(i.endMs) ? i.endMs : l.endMs;
+        const std::string text = Fixed((end - i.startMs) / 1000.0) + " s";
+        const double x0 = l.ax.X(i.startMs), x1 = l.ax.X(end);
+        if (Drawn(k, spans.size()) && x1 - x0 >= text.size() * 6.0 + 6)
+            out << "<text class=\"sweep-length\" x=\"" << Fixed((x0 + x1) / 2) << "\" y=\""
+                << Fixed(y + 10.5) << "\">" << text << "</text>";
+    }
+    out << "</g>\n";
+}
+
 // Draws the combat, the sweep window and the behaviour's off periods, a lane each.
 void WriteLanes(const Layout& l, const Account& a, std::ostream& out) {
     struct Lane {
@@ -59,13 +77,15 @@ void WriteLanes(const Layout& l, const Account& a, std::ostream& out) {
     };
     const Lane lanes[] = {
         {"in combat", &a.combat, "#ffa8a8", "combat"},
-        {"sweeping (45 s)", &a.sweeping, "#e8590c", "sweep-window"},
+        {"sweeping", &a.sweeping, "#e8590c", "sweep-window"},
         {"behaviour off", &a.behaviourOff, "#868e96", "behaviour-off"},
     };
     for (int i = 0; i < Layout::lanes - 1; ++i) {
         const double y = l.lanesTop + i * (l.laneH + l.laneGap);
         WriteLaneFrame(l, y, lanes[i].name, out);
         Shade(out, l.ax, *lanes[i].spans, y, l.laneH, lanes[i].fill, lanes[i].cls, lanes[i].name);
+        if (lanes[i].spans == &a.sweeping)
+            WriteSweepLengths(l, a.sweeping, y, out);
     }
 }
 

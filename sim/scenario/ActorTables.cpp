@@ -44,11 +44,12 @@ void ReadHealth(const Reader& r, const toml::table& t, const std::string& where,
                    "\"health_mode\" must be \"step\" or \"linear\", not " + Quoted(m));
         a.healthLinear = m == "linear";
     }
+    const bool unchecked = r.HealthUnchecked(t, where);
     const toml::node* health = r.Find(t, "health");
     if (health == nullptr)
         return;
     if (health->is_number()) {
-        a.health.push_back({0, r.Float(*health, where + " \"health\"")});
+        a.health.push_back({0, r.Fraction(*health, where + " \"health\"", unchecked)});
         return;
     }
     if (!health->is_array())
@@ -64,7 +65,7 @@ void ReadHealth(const Reader& r, const toml::table& t, const std::string& where,
         v.timeMs = r.Time(p[0], "a health point's time");
         if (!a.health.empty() && v.timeMs <= a.health.back().timeMs)
             r.Fail(p[0].source(), "health times must increase from point to point");
-        v.value = r.Float(p[1], "a health fraction");
+        v.value = r.Fraction(p[1], "a health point's fraction", unchecked);
         a.health.push_back(v);
     }
     if (a.health.empty())
@@ -110,7 +111,9 @@ void ReadPlayer(const Reader& r, const toml::table& root, ScenarioActor& player)
 ScenarioActor ReadActor(const Reader& r, const toml::table& t, FormIds& ids) {
     ScenarioActor a;
     a.line = static_cast<int>(t.source().begin.line);
-    r.Keys(t, {"name", "form_id", "position", "path", "health", "health_mode", "skills"},
+    r.Keys(t,
+           {"name", "form_id", "position", "path", "health", "health_mode", "health_unchecked",
+            "skills"},
            "[[actor]]");
     a.name = r.Name(r.Need(t, "name", "[[actor]]"), "an actor's \"name\"");
     const std::string where = "[[actor]] " + Quoted(a.name);

@@ -8,7 +8,9 @@ namespace sim {
 
 Crowd ReadCrowd(const Reader& r, const toml::table& t, FormIds& ids) {
     Crowd c;
-    r.Keys(t, {"name", "count", "form_id", "center", "radius", "health", "skills", "seed"},
+    r.Keys(t,
+           {"name", "count", "form_id", "center", "radius", "health", "health_unchecked", "skills",
+            "seed"},
            "[[crowd]]");
     c.name = r.Name(r.Need(t, "name", "[[crowd]]"), "a crowd's \"name\"");
     const std::string where = "[[crowd]] " + Quoted(c.name);
@@ -37,15 +39,16 @@ Crowd ReadCrowd(const Reader& r, const toml::table& t, FormIds& ids) {
                                         " reaches past the limit of a 32-bit float (its "
                                         "centre and radius), " +
                                         Describe(limits::Float) + " in magnitude");
+    const bool unchecked = r.HealthUnchecked(t, where);
     if (auto h = r.Find(t, "health")) {
         if (h->is_array()) {
             const toml::array& range = *h->as_array();
             if (range.size() != 2)
                 r.Fail(h->source(), where + " \"health\" must be a fraction or [low, high]");
-            c.healthLow = r.Float(range[0], "the lowest health");
-            c.healthHigh = r.Float(range[1], "the highest health");
+            c.healthLow = r.Fraction(range[0], where + " lowest \"health\"", unchecked);
+            c.healthHigh = r.Fraction(range[1], where + " highest \"health\"", unchecked);
         } else
-            c.healthLow = c.healthHigh = r.Float(*h, where + " \"health\"");
+            c.healthLow = c.healthHigh = r.Fraction(*h, where + " \"health\"", unchecked);
     }
     if (auto v = r.Find(t, "skills"))
         c.skills = r.Skills(*v, where);

@@ -9,6 +9,7 @@
 #include "sim/scenario/RunKeys.h"
 #include "sim/scenario/ScheduleTables.h"
 #include "sim/scenario/SettingsTable.h"
+#include "sim/scenario/TomlSlips.h"
 
 #include <algorithm>
 #include <fstream>
@@ -105,9 +106,14 @@ Scenario ParseScenario(std::string_view text, const std::string& path) {
     try {
         root = toml::parse(text, std::string_view(path));
     } catch (const toml::parse_error& e) {
-        throw ScenarioError(path, static_cast<int>(e.source().begin.line),
-                            static_cast<int>(e.source().begin.column),
-                            "not valid TOML: " + std::string(e.description()));
+        const int line = static_cast<int>(e.source().begin.line);
+        const int column = static_cast<int>(e.source().begin.column);
+        const std::string hint = TomlHint(text, line, column);
+        throw ScenarioError(path, line, column,
+                            "not valid TOML: " +
+                                (hint.empty()
+                                     ? std::string(e.description())
+                                     : hint + " (toml++: " + std::string(e.description()) + ")"));
     }
     // One reader for each table, called in the order of the file format's description,
     // so that of several mistakes the same one is always reported.

@@ -99,6 +99,23 @@ float Reader::Float(const toml::node& node, const std::string& what) const {
     return static_cast<float>(value);
 }
 
+float Reader::Fraction(const toml::node& node, const std::string& what, bool unchecked) const {
+    const double value = Number(node, what);
+    if (unchecked)
+        return std::isnan(value) || std::isinf(value) ? static_cast<float>(value)
+                                                      : Float(node, what);
+    if (!(value >= 0 && value <= 1))
+        Fail(node.source(), what + " " + Format(value) +
+                                " is not a fraction from 0 to 1: health is a fraction, 0.2 for "
+                                "20% (health_unchecked = true takes it as it is)");
+    return static_cast<float>(value);
+}
+
+bool Reader::HealthUnchecked(const toml::table& table, const std::string& where) const {
+    const toml::node* flag = Find(table, "health_unchecked");
+    return flag != nullptr && Bool(*flag, where + " \"health_unchecked\"");
+}
+
 double Reader::Time(const toml::node& node, const std::string& what) const {
     const double seconds = Number(node, what);
     if (std::isnan(seconds))

@@ -34,6 +34,13 @@ class Reader {
     double Number(const toml::node& node, const std::string& what) const;
     // Reads a number that the game keeps as a 32-bit float, which must be finite there too.
     float Float(const toml::node& node, const std::string& what) const;
+    // Reads a health fraction, 0 to 1: a number outside it (nan and inf too) is refused
+    // with a hint, since a modder may think in percent. `unchecked` (the table's
+    // health_unchecked = true) takes any float as it is, nan and inf too, for a world
+    // that feeds the plugin odd values on purpose.
+    float Fraction(const toml::node& node, const std::string& what, bool unchecked) const;
+    // Reads the table's health_unchecked key (false when it has none).
+    bool HealthUnchecked(const toml::table& table, const std::string& where) const;
     // Reads a time in seconds from the start of the run (finite as a 32-bit float) and
     // returns it in milliseconds.
     double Time(const toml::node& node, const std::string& what) const;

@@ -1,11 +1,12 @@
 // The sweep around the player: where it looks, what it costs, and how the
 // roster fills, against the simulated world as the in-process engine.
 #include "behaviour/ActorSweep.h"
+#include "behaviour/CarriedState.h"
 #include "behaviour/CombatWindow.h"
 #include "behaviour/ControlLoop.h"
-#include "tests/support/InProcessEngine.h"
 #include "sim/world/World.h"
 #include "tests/behaviour/BehaviourTestSupport.h"
+#include "tests/support/InProcessEngine.h"
 
 #include <gtest/gtest.h>
 

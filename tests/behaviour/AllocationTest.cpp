@@ -4,6 +4,7 @@
 // program's import table. The engine (the simulated world) allocates freely, so
 // calls into it are not counted.
 #include "behaviour/ActorSweep.h"
+#include "behaviour/CarriedState.h"
 #include "behaviour/CombatWindow.h"
 #include "behaviour/ControlLoop.h"
 #include "behaviour/SkillBoost.h"

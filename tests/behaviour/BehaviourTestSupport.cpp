@@ -1,25 +1,16 @@
 #include "tests/behaviour/BehaviourTestSupport.h"
 
-#include "behaviour/ActorSweep.h"
-#include "behaviour/CombatWindow.h"
-#include "behaviour/ControlLoop.h"
-#include "behaviour/SkillBoost.h"
+#include "behaviour/CarriedState.h"
 
+#include <algorithm>
 #include <cmath>
 
 void ResetBehaviourState() {
-    NeedCombatStart = NeedCombatStartAtLoad;
-    SweepEnabled = SweepEnabledAtLoad;
-    CombatStartTime = CombatStartTimeAtLoad;
-    RosterCursor = RosterCursorAtLoad;
-    for (uint32_t& cell : ActorRoster)
-        cell = 0;
-    NeedHealthBaseline = NeedHealthBaselineAtLoad;
-    LastHealthPct = LastHealthPctAtLoad;
-    CurHealthPct = CurHealthPctAtLoad;
-    for (float& value : CombatSkillValues)
-        value = 0.0f;
-    HotkeyCode = HotkeyCodeAtLoad;
+#define CARRIED(type, name, atLoad) name = atLoad;
+#define CARRIED_ARRAY(type, name, cells) std::fill(name, name + cells, type());
+#include "behaviour/CarriedStateList.h"
+#undef CARRIED
+#undef CARRIED_ARRAY
 }
 
 std::string CallName(const sim::Event& event) {

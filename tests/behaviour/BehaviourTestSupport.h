@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-// The values the module has at load.
+// Puts the behaviour's carried state back to its values at load, every variable of
+// its list (behaviour/CarriedStateList.h).
 void ResetBehaviourState();
 
 // "Class.Function" of a call event.

@@ -2,6 +2,7 @@
 // the toggle, and the combat window as the loop drives it.
 #include "behaviour/ControlLoop.h"
 #include "behaviour/ActorSweep.h"
+#include "behaviour/CarriedState.h"
 #include "behaviour/CombatWindow.h"
 #include "behaviour/SkillBoost.h"
 #include "engine/EngineApi.h"

@@ -4,9 +4,9 @@
 #pragma once
 
 #include "behaviour/ControlLoop.h"
-#include "tests/support/InProcessEngine.h"
 #include "sim/world/World.h"
 #include "tests/behaviour/BehaviourTestSupport.h"
+#include "tests/support/InProcessEngine.h"
 #include "tests/support/PluginFolder.h"
 #include "tests/support/TestPaths.h"
 

@@ -2,6 +2,7 @@
 // simulated world as the in-process engine.
 #include "behaviour/SkillBoost.h"
 #include "behaviour/ActorSweep.h"
+#include "behaviour/CarriedState.h"
 #include "behaviour/ControlLoop.h"
 #include "sim/world/World.h"
 #include "tests/behaviour/BehaviourTestSupport.h"

@@ -2,8 +2,8 @@
 // game as an in-process engine that records every cell the plugin sends.
 #include "native/NativeCall.h"
 #include "engine/FormatText.h"
-#include "tests/support/InProcessEngine.h"
 #include "sim/world/World.h"
+#include "tests/support/InProcessEngine.h"
 
 #include <gtest/gtest.h>
 

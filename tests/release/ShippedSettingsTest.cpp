@@ -26,7 +26,7 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
 }
 
 int32_t Read(const char* key, int32_t defaultValue = 0) {
-    return IniReadInt("Zarvok.ini", "main", key, defaultValue);
+    return IniReadInt(key, defaultValue);
 }
 
 } // namespace

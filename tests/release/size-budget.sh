@@ -2,9 +2,9 @@
 # The shipped Zarvok.asi stays within its size budget; the sizes of its sections are
 # printed for the log. The budget is for what ships, a release build: in a Debug
 # build the test is skipped (status 77).
-#   tests/release/size-budget.sh OBJDUMP ZARVOK_ASI BUDGET_BYTES CONFIG
+#   tests/release/size-budget.sh SOURCE_DIR ZARVOK_ASI BUDGET_BYTES CONFIG
 set -uo pipefail
-objdump=$1
+src=$1
 asi=$2
 budget=$3
 config=$4
@@ -14,9 +14,7 @@ if [ "$config" = Debug ]; then
 fi
 
 size=$(stat -c %s "$asi") || exit 1
-while read -r index section bytes _; do
-  [[ $index =~ ^[0-9]+$ && $bytes =~ ^[0-9a-f]{8}$ ]] && printf '  %-15s %7d bytes\n' "$section" $((16#$bytes))
-done < <("$objdump" -h "$asi")
+"$src/scripts/pe_info.py" sections "$asi" || exit 1
 if [ "$size" -gt "$budget" ]; then
   echo "FAIL: Zarvok.asi is $size bytes, over its budget of $budget bytes"
   exit 1

@@ -5,14 +5,12 @@
 # symbols zip and with the build folder; places that are not code; bad input, and a
 # seeded fuzz of it.
 # PACKAGE_DIR is what tests/release/package-contents.sh made: dist/ and unpacked/.
-#   tests/release/symbolize-test.sh SOURCE_DIR OBJDUMP NM BUILD_DIR PACKAGE_DIR
+#   tests/release/symbolize-test.sh SOURCE_DIR BUILD_DIR PACKAGE_DIR
 set -uo pipefail
 src=$1
-objdump=$2
-nm=$3
-build=$4
-zip=$(ls "$5"/dist/Zarvok-*-win32-symbols.zip)
-shipped=$5/unpacked/Zarvok.asi
+build=$2
+zip=$(ls "$3"/dist/Zarvok-*-win32-symbols.zip)
+shipped=$3/unpacked/Zarvok.asi
 symbolize=$src/scripts/symbolize.sh
 debug=$build/bin/Zarvok.asi.debug
 fail=0
@@ -20,12 +18,12 @@ problem() { echo "FAIL: $*"; fail=1; }
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-image_base=$((16#$("$objdump" -p "$debug" | awk '/^ImageBase/ {print $2}')))
-symbols=$("$nm" "$debug")
+image_base=$("$src/scripts/pe_info.py" headers "$debug" | awk '$1 == "image_base" {print $2}')
+symbols=$("$src/scripts/pe_info.py" functions "$debug")
 # The offset (RVA) of a byte inside a function: its address in the symbol table, plus one.
 inside() { # SYMBOL
   local address
-  address=$(awk -v name="$1" '$2 == "T" && $3 == name {print $1}' <<<"$symbols")
+  address=$(awk -v name="$1" '$2 == name {print $1}' <<<"$symbols")
   [ -n "$address" ] || { problem "no symbol $1 in $debug"; echo 0; return; }
   printf '0x%x' $((16#$address + 1 - image_base))
 }

@@ -52,10 +52,10 @@ zips=$(cd "$dist" && ls Zarvok-*.zip)
 [ "$zips" = "$(printf '%s\n' "Zarvok-$newest-win32-symbols.zip" "Zarvok-$newest-win32.zip")" ] ||
   fail "the zips are named $(echo $zips), but CHANGELOG.md's newest version is $newest"
 
-# The version resource's strings are UTF-16; each value follows its name.
-strings=$(i686-w64-mingw32-strings -a -el "$asi")
+# The version resource's strings, read from its structure.
+strings=$("$1/scripts/pe_info.py" version "$asi") || fail "Zarvok.asi's version resource cannot be read"
 for name in FileVersion ProductVersion; do
-  value=$(grep -x -A1 "$name" <<<"$strings" | tail -n 1)
+  value=$(awk -v name="$name" '$1 == name {print substr($0, length(name) + 2)}' <<<"$strings")
   [ "$value" = "$newest" ] || fail "Zarvok.asi's $name is '$value', but CHANGELOG.md's newest version is $newest"
 done
 

@@ -66,7 +66,7 @@ TEST(SettingsReader, Table) {
         if (row.inCurrentFolder != nullptr)
             WriteFileBytes(strayPath, row.inCurrentFolder);
 
-        EXPECT_EQ(IniReadInt("Zarvok.ini", "main", row.key, row.defaultValue), row.expected);
+        EXPECT_EQ(IniReadInt(row.key, row.defaultValue), row.expected);
 
         DeleteFileA(strayPath.c_str());
     }
@@ -82,8 +82,8 @@ TEST(SettingsReader, ModulePathWithoutFolderReadsNothing) {
     for (const wchar_t* path : paths) {
         SCOPED_TRACE("module path \"" + NarrowPath(path) + "\"");
         EXPECT_STREQ(SettingsFilePath(path, "Zarvok.ini"), L"");
-        EXPECT_EQ(IniReadIntBeside(path, "Zarvok.ini", "main", "state", 7), 7);
-        EXPECT_EQ(IniReadIntBeside(path, "Zarvok.ini", "main", "key", 7), 7);
+        EXPECT_EQ(IniReadIntBeside(path, "state", 7), 7);
+        EXPECT_EQ(IniReadIntBeside(path, "key", 7), 7);
     }
     DeleteFileA(strayPath.c_str());
 }
@@ -91,23 +91,23 @@ TEST(SettingsReader, ModulePathWithoutFolderReadsNothing) {
 TEST(SettingsReader, SeesAChangedFileOnTheNextRead) {
     PluginFolder folder("changed");
     WriteFileBytes(folder.iniPath, "[main]\r\nstate= 1\r\nkey=65\r\n");
-    EXPECT_EQ(IniReadInt("Zarvok.ini", "main", "state", 0), 1);
+    EXPECT_EQ(IniReadInt("state", 0), 1);
     // The edit keeps the size and comes at once, which the profile cache must not
     // mistake for no change.
     WriteFileBytes(folder.iniPath, "[main]\r\nstate= 0\r\nkey=66\r\n");
-    EXPECT_EQ(IniReadInt("Zarvok.ini", "main", "state", 7), 0);
-    EXPECT_EQ(IniReadInt("Zarvok.ini", "main", "key", 0), 66);
+    EXPECT_EQ(IniReadInt("state", 7), 0);
+    EXPECT_EQ(IniReadInt("key", 0), 66);
     ASSERT_EQ(IniWriteState(1), 1);
-    EXPECT_EQ(IniReadInt("Zarvok.ini", "main", "state", 0), 1);
+    EXPECT_EQ(IniReadInt("state", 0), 1);
     ASSERT_EQ(IniWriteState(0), 1);
-    EXPECT_EQ(IniReadInt("Zarvok.ini", "main", "state", 7), 0);
+    EXPECT_EQ(IniReadInt("state", 7), 0);
 }
 
 TEST(SettingsReader, NoModuleReadsNothing) {
     // A null handle would name the test program, whose folder is not the plugin's.
     PluginModule = nullptr;
     EXPECT_STREQ(PluginModulePath(), L"");
-    EXPECT_EQ(IniReadInt("Zarvok.ini", "main", "state", 7), 7);
+    EXPECT_EQ(IniReadInt("state", 7), 7);
 }
 
 // A module path longer than 260 characters, where the cut path's last backslash
@@ -128,7 +128,7 @@ TEST(SettingsReader, LongModulePathIsNotCut) {
         ~LongTreeRemover() {
             DeleteFileW((inner + L"\\Zarvok.asi").c_str());
             DeleteFileW((inner + L"\\Zarvok.ini").c_str());
-            DeleteFileW((inner + L"\\Zarvok.ini.tmp").c_str());
+            DeleteFileW((inner + L"\\" + WidePath(TemporaryFileName(0))).c_str());
             RemoveDirectoryW(inner.c_str());
             RemoveTree(base);
         }
@@ -151,7 +151,7 @@ TEST(SettingsReader, LongModulePathIsNotCut) {
     ASSERT_NE(loaded, nullptr) << "error " << GetLastError();
     PluginModule = loaded;
     EXPECT_TRUE(PluginModulePath() == WidePath(module));
-    const int32_t state = IniReadInt("Zarvok.ini", "main", "state", 9);
+    const int32_t state = IniReadInt("state", 9);
     EXPECT_NE(state, 7) << "read the file of the cut path's folder";
     // Checked under Wine 8: the profile functions (as Windows' without long-path
     // support) open no file by a path of 260 characters or more, so the default
@@ -162,23 +162,27 @@ TEST(SettingsReader, LongModulePathIsNotCut) {
     EXPECT_EQ(ReadFileBytes(outer + "\\Zarvok.ini"), "[main]\r\nstate= 7\r\n");
     EXPECT_EQ(ListFolder(outer), (std::vector<std::string>{"Zarvok.ini", std::string(150, 'i')}));
     EXPECT_EQ(ReadFileBytes(remover.inner + L"\\Zarvok.ini"), right);
-    EXPECT_FALSE(FileExists(remover.inner + L"\\Zarvok.ini.tmp")) << "a temporary file was left";
+    EXPECT_TRUE(ListFolder(remover.inner) ==
+                (std::vector<std::wstring>{L"Zarvok.asi", L"Zarvok.ini"}))
+        << "a temporary file was left";
     PluginModule = nullptr;
     FreeLibrary(loaded);
 }
 
 // Measured under Wine 8: the profile reader, wide or narrow, reads a file by a path of
 // up to 259 characters and gives the default for one of 260 or more, as Windows'
-// MAX_PATH rule has it. The writer reads the state back from Zarvok.ini.tmp, a path
-// four characters longer than the settings file's: from 256 characters on, the file
-// reads but a press that switches the plugin off cannot be stored, and says so. (A
-// press that switches it on is stored: the reader's default is on.)
+// MAX_PATH rule has it. The writer reads the state back from its temporary file, whose
+// name is no longer than Zarvok.ini: wherever the file reads, a press that switches
+// the plugin off is stored, and beyond that it cannot be, and says so. (A press that
+// switches it on would pass the read-back anyway: the reader's default is on.) Before,
+// the temporary file was Zarvok.ini.tmp, four characters longer, and a press from 256
+// characters on was not stored although the file read.
 TEST(SettingsReader, PathLengthsAroundTheReadersLimit) {
     const struct {
         std::size_t length; // of the settings file's full path
         bool reads;
         bool stores;
-    } rows[] = {{255, true, true}, {256, true, false}, {259, true, false}, {260, false, false}};
+    } rows[] = {{255, true, true}, {256, true, true}, {259, true, true}, {260, false, false}};
     const std::string base = MakeTempDir("length");
     const std::wstring longPrefix = L"\\\\?\\";
     for (const auto& row : rows) {
@@ -196,17 +200,19 @@ TEST(SettingsReader, PathLengthsAroundTheReadersLimit) {
         ASSERT_NE(loaded, nullptr) << "error " << GetLastError();
         PluginModule = loaded;
 
-        EXPECT_EQ(IniReadInt("Zarvok.ini", "main", "key", 9), row.reads ? 77 : 9);
+        EXPECT_EQ(IniReadInt("key", 9), row.reads ? 77 : 9);
         EXPECT_EQ(IniWriteState(1), row.stores ? 1 : 0);
         EXPECT_EQ(ReadFileBytes(longPrefix + ini),
                   row.stores ? "[main]\r\nstate= 1\r\nkey=77\r\n" : before);
-        EXPECT_FALSE(FileExists(longPrefix + ini + L".tmp")) << "a temporary file was left";
+        EXPECT_TRUE(ListFolder(longPrefix + dir) ==
+                    (std::vector<std::wstring>{L"Zarvok.asi", L"Zarvok.ini"}))
+            << "a temporary file was left";
 
         PluginModule = nullptr;
         FreeLibrary(loaded);
         DeleteFileW((longPrefix + dir + L"\\Zarvok.asi").c_str());
         DeleteFileW((longPrefix + ini).c_str());
-        DeleteFileW((longPrefix + ini + L".tmp").c_str());
+        DeleteFileW((longPrefix + dir + L"\\" + WidePath(TemporaryFileName(0))).c_str());
         RemoveDirectoryW((longPrefix + dir).c_str());
     }
     RemoveTree(base);

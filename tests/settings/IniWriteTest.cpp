@@ -137,9 +137,9 @@ TEST(SettingsWriter, LeavesTheCurrentDirectoryAlone) {
     PluginFolder folder("beside");
     ASSERT_EQ(IniWriteState(1), 1);
     EXPECT_EQ(ReadFileBytes(folder.iniPath), "[main]\r\nstate= 1\r\n");
-    EXPECT_EQ(IniReadInt("Zarvok.ini", "main", "state", 0), 1);
+    EXPECT_EQ(IniReadInt("state", 0), 1);
     ASSERT_EQ(IniWriteState(0), 1);
-    EXPECT_EQ(IniReadInt("Zarvok.ini", "main", "state", 7), 0);
+    EXPECT_EQ(IniReadInt("state", 7), 0);
 }
 
 TEST(SettingsWriter, LeavesAFileInTheCurrentDirectoryAsItWas) {

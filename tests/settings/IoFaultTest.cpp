@@ -1,9 +1,10 @@
 // The state writer when the file functions fail part-way, injected at the platform
 // edge: this program points its own imports of KERNEL32's file functions, which the
 // writer linked into it calls through, at wrappers that fail on the temporary file
-// as a row asks. Whatever fails, the press says "not saved", Zarvok.ini keeps every
-// byte and no part-written temporary file is left. And the new file is on the disk
-// before it replaces the old one.
+// (or, in one row, on the old file's marks) as a row asks. Whatever fails, the press says "not
+// saved", Zarvok.ini keeps every byte and no part-written temporary file is left. And the new file
+// is on the disk before it replaces the old one.
+#include "settings/Settings.h"
 #include "tests/settings/HotkeyPress.h"
 #include "tests/settings/SettingsTestSupport.h"
 #include "tests/support/ImportPatch.h"
@@ -20,6 +21,7 @@ namespace {
 
 enum class Fault {
     None,
+    MarksUnknown, // the old file's attributes cannot be read from its handle
     CreateFails,
     WriteFails,
     WriteHalfThenFails,
@@ -39,17 +41,20 @@ typedef HANDLE(WINAPI* CreateFileWFn)(LPCWSTR, DWORD, DWORD, LPSECURITY_ATTRIBUT
 typedef BOOL(WINAPI* WriteFileFn)(HANDLE, LPCVOID, DWORD, LPDWORD, LPOVERLAPPED);
 typedef BOOL(WINAPI* HandleFn)(HANDLE);
 typedef BOOL(WINAPI* MoveFileExWFn)(LPCWSTR, LPCWSTR, DWORD);
+typedef BOOL(WINAPI* InformationFn)(HANDLE, LPBY_HANDLE_FILE_INFORMATION);
 CreateFileWFn RealCreateFileW = nullptr;
 WriteFileFn RealWriteFile = nullptr;
 HandleFn RealFlushFileBuffers = nullptr;
 HandleFn RealCloseHandle = nullptr;
 MoveFileExWFn RealMoveFileExW = nullptr;
+InformationFn RealGetFileInformationByHandle = nullptr;
 
+// One of the writer's temporary names: the stem and two characters, last in the path.
 bool IsTemporaryFile(LPCWSTR path) {
     const std::wstring name = path;
-    const std::wstring suffix = L"\\Zarvok.ini.tmp";
-    return name.size() >= suffix.size() &&
-           name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+    const std::wstring stem = L"\\" + WidePath(TemporaryFileStem);
+    const std::wstring::size_type at = name.rfind(stem);
+    return at != std::wstring::npos && name.size() == at + stem.size() + 2;
 }
 
 // Fails as the row asks when `fault` is armed; counts it.
@@ -108,6 +113,12 @@ BOOL WINAPI TestCloseHandle(HANDLE handle) {
     return Fails(Fault::CloseFails, ERROR_IO_DEVICE) ? FALSE : closed;
 }
 
+BOOL WINAPI TestGetFileInformationByHandle(HANDLE file, LPBY_HANDLE_FILE_INFORMATION information) {
+    return Fails(Fault::MarksUnknown, ERROR_IO_DEVICE)
+               ? FALSE
+               : RealGetFileInformationByHandle(file, information);
+}
+
 BOOL WINAPI TestMoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags) {
     if (!IsTemporaryFile(from))
         return RealMoveFileExW(from, to, flags);
@@ -131,7 +142,9 @@ class SettingsWriterIo : public testing::Test {
             return PatchImport(kernel, "CreateFileW", &TestCreateFileW, RealCreateFileW) > 0 &&
                    PatchImport(kernel, "WriteFile", &TestWriteFile, RealWriteFile) > 0 &&
                    PatchImport(kernel, "CloseHandle", &TestCloseHandle, RealCloseHandle) > 0 &&
-                   PatchImport(kernel, "MoveFileExW", &TestMoveFileExW, RealMoveFileExW) > 0;
+                   PatchImport(kernel, "MoveFileExW", &TestMoveFileExW, RealMoveFileExW) > 0 &&
+                   PatchImport(kernel, "GetFileInformationByHandle",
+                               &TestGetFileInformationByHandle, RealGetFileInformationByHandle) > 0;
         }();
         ASSERT_TRUE(patched) << "the file functions are not imported by name";
         Begin(Fault::None);
@@ -157,6 +170,7 @@ TEST_F(SettingsWriterIo, AFailurePartWayLeavesTheOldFileAndNoTemporaryFile) {
         const char* name;
         Fault fault;
     } rows[] = {
+        {"the old file's marks cannot be read", Fault::MarksUnknown},
         {"the temporary file cannot be made", Fault::CreateFails},
         {"the write fails", Fault::WriteFails},
         {"the write fails half-way", Fault::WriteHalfThenFails},

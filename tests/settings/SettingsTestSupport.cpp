@@ -1,5 +1,6 @@
 #include "tests/settings/SettingsTestSupport.h"
 
+#include "settings/Settings.h"
 #include "tests/support/TestPaths.h"
 
 #include <gtest/gtest.h>
@@ -79,6 +80,48 @@ std::vector<std::string> ListFolder(const std::string& dir) {
     FindClose(search);
     std::sort(names.begin(), names.end());
     return names;
+}
+
+std::string Describe(const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data = {};
+    GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data);
+    std::string content;
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        for (const std::string& inside : ListFolder(path))
+            content += inside + "\n";
+    else
+        content = ReadFileBytes(path);
+    return "attributes " + std::to_string(data.dwFileAttributes) + ", written " +
+           std::to_string(data.ftLastWriteTime.dwHighDateTime) + ":" +
+           std::to_string(data.ftLastWriteTime.dwLowDateTime) + ", " + Shown(content);
+}
+
+std::vector<std::string> Look(const std::string& dir) {
+    std::vector<std::string> scene;
+    for (const std::string& name : ListFolder(dir))
+        scene.push_back(name + ": " + Describe(dir + "\\" + name));
+    return scene;
+}
+
+std::string FileIdentity(const std::string& path) {
+    const HANDLE file =
+        CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return "";
+    BY_HANDLE_FILE_INFORMATION info = {};
+    const BOOL known = GetFileInformationByHandle(file, &info);
+    CloseHandle(file);
+    if (!known)
+        return "";
+    return "volume " + std::to_string(info.dwVolumeSerialNumber) + ", file " +
+           std::to_string(info.nFileIndexHigh) + ":" + std::to_string(info.nFileIndexLow) + ", " +
+           std::to_string(info.nNumberOfLinks) + " name(s)";
+}
+
+std::string TemporaryFileName(uint32_t index) {
+    return TemporaryFileStem +
+           std::string{static_cast<char>('0' + index / 10), static_cast<char>('0' + index % 10)};
 }
 
 std::string Shown(const std::string& bytes) {

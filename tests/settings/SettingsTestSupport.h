@@ -21,6 +21,21 @@ std::map<std::string, std::string> OtherKeys(const std::string& iniPath);
 // tests/support/TestPaths.h).
 std::vector<std::string> ListFolder(const std::string& dir);
 
+// What a file or folder is, as Win32 sees it through any link: its attributes, last
+// write time and bytes (a folder's names). Look gives that of each entry of a folder,
+// sorted by name; after a press that must change nothing, both give the same again.
+std::string Describe(const std::string& path);
+std::vector<std::string> Look(const std::string& dir);
+
+// Which file a name leads to, through any link: its volume and file index, and how
+// many names it has; "" when the name leads to no file (none there, or a dangling
+// link). Two names that give the same lead to one file, so a link that a copy
+// replaced shows.
+std::string FileIdentity(const std::string& path);
+
+// The name of the writer's temporary file `index` (0 is the first it tries).
+std::string TemporaryFileName(uint32_t index);
+
 // Bytes with line ends and unprintable bytes shown, for failure messages.
 std::string Shown(const std::string& bytes);
 

@@ -4,6 +4,7 @@
 // path turns each such letter into '?', which names no folder. ctest runs this
 // program once per code page, each time with a UTF-8 Unix locale, so that Wine names
 // the folders on the disk as they are written here.
+#include "behaviour/CarriedState.h"
 #include "behaviour/ControlLoop.h"
 #include "tests/behaviour/BehaviourTestSupport.h"
 #include "tests/settings/HotkeyPress.h"

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -101,7 +102,7 @@ TEST(BundledScenarios, EachPlaysCleanlyAndShowsWhatItSays) {
 
 // A replay of each bundled scenario's trace: judged as a replay, it finds no pass that
 // differs and names once what it cannot judge; the verdicts come from the game's answers,
-// which a replay gives again, so they are the run's. Both accounts fit 100 columns.
+// which a replay gives again, so they are the run's. Both accounts fit 80 columns.
 TEST(BundledScenarios, EachReplaysAsAReplayAndEachAccountFitsTheScreen) {
     const std::string dir = MakeTempDir("sim-replays");
     std::vector<std::vector<std::string>> record, replay;
@@ -118,9 +119,16 @@ TEST(BundledScenarios, EachReplaysAsAReplayAndEachAccountFitsTheScreen) {
         const std::string out = dir + "\\" + AllBundled[i];
         ASSERT_EQ(recorded[i].exitCode, 0u) << recorded[i].err;
         ASSERT_EQ(replayed[i].exitCode, 0u) << replayed[i].out << replayed[i].err;
-        for (const ProcessResult* r : {&recorded[i], &replayed[i]})
-            for (const std::string& line : TooWide(r->out, 100))
-                ADD_FAILURE() << "wider than 100 columns: " << line;
+        for (const auto& [r, folder] : {std::make_pair(&recorded[i], out + "\\recorded"),
+                                        std::make_pair(&replayed[i], out + "\\replayed")}) {
+            for (const std::string& line : TooWide(r->out, TerminalColumns, OutputFiles(folder)))
+                ADD_FAILURE() << "wider than the terminal: " << line;
+            // A line breaks between words, never between a number and its unit.
+            std::smatch broken;
+            EXPECT_FALSE(
+                std::regex_search(r->out, broken, std::regex("[0-9]\r\n +(s|ms|MiB|KiB)\\b")))
+                << broken.str();
+        }
         const json played = ReadJson(out + "\\recorded\\account.json");
         const json again = ReadJson(out + "\\replayed\\account.json");
         EXPECT_FALSE(played["replay"].get<bool>());

@@ -1,6 +1,7 @@
 // The default scenario played with the real Zarvok.asi: its account, its report and its
 // trace, each checked against the rules here rather than against the simulator's own
 // judgement. The run's folder is kept for the report's browser test.
+#include "tests/sim/DefaultTrace.h"
 #include "tests/sim/SimRun.h"
 #include "tests/support/TestPaths.h"
 
@@ -9,10 +10,9 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <cmath>
-#include <cstring>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -22,199 +22,6 @@ namespace {
 using nlohmann::json;
 
 const std::string RunDir = WinPath(ZARVOK_DEFAULT_RUN);
-
-float AsFloat(uint32_t bits) {
-    float f;
-    std::memcpy(&f, &bits, sizeof f);
-    return f;
-}
-
-// The boost rule, written out here: (1 - health) * 20 + skill in double, stored as a
-// float, then capped at 160.
-float Boosted(float skill, float health) {
-    float v =
-        static_cast<float>((1.0 - static_cast<double>(health)) * 20.0 + static_cast<double>(skill));
-    return v > 160.0f ? 160.0f : v;
-}
-
-// One trace line, read with nlohmann-json's SAX parser: the fields the tests use,
-// without a document built for each of the trace's 700,000 lines (which cost most of
-// this test's time).
-struct Line {
-    std::string kind, function, text, actor;
-    double t = 0;
-    uint64_t pass = 0;
-    uint32_t handle = 0, result = 0;
-    std::vector<uint32_t> cells;
-};
-
-class LineReader : public nlohmann::json_sax<json> {
-  public:
-    explicit LineReader(Line& line) : line_(line) {}
-    bool null() override { return false; }
-    bool boolean(bool) override { return false; }
-    bool number_integer(number_integer_t v) override {
-        return v >= 0 && number_unsigned(static_cast<number_unsigned_t>(v));
-    }
-    bool number_unsigned(number_unsigned_t v) override {
-        const uint32_t v32 = static_cast<uint32_t>(v);
-        if (inCells_)
-            line_.cells.push_back(v32);
-        else if (key_ == "pass")
-            line_.pass = v;
-        else if (key_ == "handle")
-            line_.handle = v32;
-        else if (key_ == "result")
-            line_.result = v32;
-        else if (key_ == "t")
-            line_.t = double(v);
-        return true;
-    }
-    bool number_float(number_float_t v, const string_t&) override {
-        if (key_ == "t")
-            line_.t = v;
-        return true;
-    }
-    bool string(string_t& v) override {
-        if (key_ == "kind")
-            line_.kind = v;
-        else if (key_ == "function")
-            line_.function = v;
-        else if (key_ == "text")
-            line_.text = v;
-        else if (key_ == "actor")
-            line_.actor = v;
-        return true;
-    }
-    bool binary(binary_t&) override { return false; }
-    bool start_object(std::size_t) override {
-        line_.kind.clear();
-        line_.function.clear();
-        line_.text.clear();
-        line_.actor.clear();
-        line_.cells.clear();
-        line_.result = line_.handle = 0;
-        return depth_++ == 0;
-    }
-    bool key(string_t& k) override {
-        key_ = k;
-        return true;
-    }
-    bool end_object() override { return --depth_ == 0; }
-    bool start_array(std::size_t) override { return inCells_ = key_ == "cells"; }
-    bool end_array() override {
-        inCells_ = false;
-        return true;
-    }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
-        return false;
-    }
-
-  private:
-    Line& line_;
-    std::string key_;
-    bool inCells_ = false;
-    int depth_ = 0;
-};
-
-// Everything the tests need from the trace, gathered in one pass over it.
-struct PassCount {
-    std::map<std::string, int> fn;
-    int calls = 0, notPlayer = 0, toggles = 0;
-    std::set<uint32_t> found;
-};
-
-struct TraceFacts {
-    std::vector<std::string> shown;
-    std::vector<double> shownAt;
-    int notificationsWithoutDebugFirst = 0;
-    int forces = 0, forcesAgainstRule = 0, forcesWithoutRead = 0;
-    std::vector<float> boostHealths;
-    std::set<std::string> forcedActors;
-    std::map<std::string, float> firstBefore;
-    std::map<uint64_t, PassCount> passes;
-    int stringsLiveAtAWait = 0, stringsFreedTwice = 0;
-    size_t lines = 0, unreadLines = 0;
-};
-
-TraceFacts Gather(const std::string& path) {
-    TraceFacts f;
-    std::ifstream in(path, std::ios::binary);
-    std::string lastDebug;
-    std::map<std::string, float> reads;
-    float health = NAN;
-    uint64_t pass = UINT64_MAX;
-    uint32_t player = 0;
-    std::set<uint32_t> live;
-    Line e;
-    LineReader reader(e);
-    std::string previous;
-    for (std::string line; std::getline(in, line);) {
-        ++f.lines;
-        // Most lines repeat the one before to the byte (a pass's calls share their time, and
-        // the sweep's look-ups of empty roster cells are alike): the same text, the same line.
-        if (line != previous) {
-            if (!json::sax_parse(line, &reader)) {
-                ++f.unreadLines;
-                previous.clear();
-                continue;
-            }
-            previous.swap(line);
-        }
-        const std::string& kind = e.kind;
-        if (kind == "debug")
-            lastDebug = e.text;
-        else if (kind == "string-create")
-            live.insert(e.handle);
-        else if (kind == "string-free")
-            f.stringsFreedTwice += live.erase(e.handle) == 1 ? 0 : 1;
-        else if (kind == "wait")
-            f.stringsLiveAtAWait += live.empty() ? 0 : 1;
-        if (kind != "call")
-            continue;
-        if (e.pass != pass) {
-            pass = e.pass;
-            reads.clear();
-        }
-        PassCount& c = f.passes[pass];
-        const std::string& fn = e.function;
-        ++c.calls;
-        ++c.fn[fn];
-        if (fn == "GetPlayer")
-            player = e.result;
-        else if (fn == "FindClosestActor" && e.result != player) {
-            ++c.notPlayer;
-            // Nobody within the radius (0) matches the roster's empty cells, so it is
-            // never listed.
-            if (e.result != 0)
-                c.found.insert(e.result);
-        } else if (fn == "Notification") {
-            f.shown.push_back(e.text);
-            f.shownAt.push_back(e.t);
-            f.notificationsWithoutDebugFirst += lastDebug == e.text ? 0 : 1;
-            lastDebug.clear();
-            if (e.text != "Be Careful!")
-                ++c.toggles;
-        } else if (fn == "GetActorValuePercentage")
-            health = AsFloat(e.result);
-        else if (fn == "GetActorValue")
-            reads[e.text] = AsFloat(e.result);
-        else if (fn == "ForceActorValue") {
-            f.forcedActors.insert(e.actor);
-            const std::string& skill = e.text;
-            if (!reads.count(skill)) {
-                ++f.forcesWithoutRead;
-                continue;
-            }
-            f.forcesAgainstRule += AsFloat(e.cells.at(2)) == Boosted(reads[skill], health) ? 0 : 1;
-            if (!f.firstBefore.count(skill))
-                f.firstBefore[skill] = reads[skill];
-            if (f.forces++ % 11 == 0)
-                f.boostHealths.push_back(health);
-        }
-    }
-    return f;
-}
 
 class DefaultScenario : public testing::Test {
   protected:
@@ -389,6 +196,66 @@ TEST_F(DefaultScenario, ReportHoldsTheMapAndTheTimelineAndNothingFromTheNetwork)
         rest.erase(at, 26);
     EXPECT_FALSE(Contains(rest, "http:"));
     EXPECT_FALSE(Contains(rest, "https:"));
+}
+
+// The report's counts, recounted from the trace: what the samples of the map's pass
+// found (no one is no actor), how long each span of sweeping ran, and when each actor
+// was first and last listed.
+TEST_F(DefaultScenario, TheReportsCountsAreTheTraces) {
+    const std::string html = ReadFileBytes(RunDir + "\\report.html");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(html, m, std::regex("Pass ([0-9,]+) at [0-9.]+ s: the first")));
+    const uint64_t mapPass = std::stoull(std::regex_replace(m[1].str(), std::regex(","), ""));
+    const PassCount& c = facts->passes.at(mapPass);
+    const int others = c.notPlayer - c.noOne;
+    char samples[200];
+    std::snprintf(samples, sizeof samples,
+                  "<td>sample points</td><td>180: %d found the player, %d found no one, %d found "
+                  "%zu other actors</td>",
+                  180 - c.notPlayer, c.noOne, others, c.found.size());
+    EXPECT_GT(c.noOne, 0) << "the world has samples that find no one";
+    EXPECT_TRUE(Contains(html, samples)) << samples;
+    EXPECT_TRUE(Contains(html, "a sample point that found no one")) << "in the legend";
+
+    // Spans of passes that swept one after another, each from its first pass's start to
+    // the start of the pass after its last.
+    std::vector<std::string> spans;
+    double start = -1;
+    for (const auto& [pass, at] : facts->passStart) {
+        auto it = facts->passes.find(pass);
+        const bool swept = it != facts->passes.end() && it->second.fn.count("FindClosestActor") &&
+                           it->second.fn.at("FindClosestActor") > 0;
+        if (swept && start < 0)
+            start = at;
+        if (!swept && start >= 0) {
+            char text[32];
+            std::snprintf(text, sizeof text, "%.1f s", (at - start) / 1000);
+            spans.push_back(text);
+            start = -1;
+        }
+    }
+    std::vector<std::string> drawn;
+    const std::regex length("<text class=\"sweep-length\"[^>]*>([^<]*)</text>");
+    for (auto it = std::sregex_iterator(html.begin(), html.end(), length);
+         it != std::sregex_iterator(); ++it)
+        drawn.push_back((*it)[1].str());
+    EXPECT_EQ(drawn, spans) << "the hotkey closes the first span at 24.5 s";
+    EXPECT_EQ(spans.size(), 2u);
+
+    // The printed account's words, unwrapped.
+    const std::string printed = std::regex_replace(run->out, std::regex("\\s+"), " ");
+    ASSERT_EQ((*account)["actors"].size(), 3u);
+    for (const json& actor : (*account)["actors"]) {
+        SCOPED_TRACE(actor["name"].get<std::string>());
+        const auto& [first, last] = facts->listedAt.at(actor["form_id"].get<uint32_t>());
+        EXPECT_NEAR(actor["first_listed"].get<double>(), first / 1000, 1e-9);
+        EXPECT_NEAR(actor["last_listed"].get<double>(), last / 1000, 1e-9);
+        char span[64];
+        std::snprintf(span, sizeof span, "from %.3f s to %.3f s", first / 1000, last / 1000);
+        EXPECT_TRUE(Contains(printed, " listings " + std::string(span) + ": ")) << span;
+        EXPECT_TRUE(Contains(html, "listed-span\">" + std::string(span) + "</td>")) << span;
+        EXPECT_TRUE(Contains(html, "listed " + std::string(span) + ":</text>")) << span;
+    }
 }
 
 // Whether the two files hold the same bytes, read block by block.

@@ -87,6 +87,26 @@ TEST_F(RunOutputs, TheReportStaysSmallAtTheLimits) {
     }
 }
 
+// The printed account fits a terminal of 80 columns, and a path longer than the line
+// stands alone on its line, whole, spaces and all: the scenario's, which the account
+// names when the scenario has no name, and each file of the output folder.
+TEST_F(RunOutputs, APathLongerThanTheLineStandsAloneAndWhole) {
+    const std::string folder =
+        dir + "\\a folder whose name alone runs past the eighty columns of a terminal";
+    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+    const std::string file = folder + "\\no name.toml", out = folder + "\\out of this run";
+    WriteFileBytes(file, std::string("duration = 3\n[[combat]]\nstart = 1\n") + Wolf);
+    const ProcessResult r = RunSim({file, "--out", out, "--no-trace"});
+    ASSERT_EQ(r.exitCode, 0u) << r.err;
+    std::vector<std::string> paths = OutputFiles(out);
+    paths.push_back(file);
+    for (const std::string& line : TooWide(r.out, TerminalColumns, paths))
+        ADD_FAILURE() << "wider than the terminal: " << line;
+    EXPECT_TRUE(Contains(r.out, "Zarvok simulator:\r\n  " + file + "\r\n")) << r.out;
+    EXPECT_TRUE(Contains(r.out, "\r\n  " + out + "\\account.json\r\n")) << r.out;
+    EXPECT_GT(file.size(), TerminalColumns);
+}
+
 // A long run shows on stderr where it stands, a line each interval into a pipe; the
 // test sets the interval short (ZARVOK_SIM_PROGRESS_MS) instead of waiting ten seconds.
 // --quiet silences it, and nothing of it reaches the account on stdout.

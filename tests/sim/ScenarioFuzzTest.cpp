@@ -11,8 +11,8 @@
 // little.
 #include "sim/scenario/Scenario.h"
 #include "sim/scenario/Toml.h"
-#include "tests/sim/Refusal.h"
 #include "tests/sim/LineControls.h"
+#include "tests/sim/Refusal.h"
 #include "tests/sim/SimRun.h"
 #include "tests/support/TestPaths.h"
 

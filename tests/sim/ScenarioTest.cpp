@@ -6,6 +6,7 @@
 #include "sim/run/Crowd.h"
 #include "sim/scenario/NestingScan.h"
 #include "sim/world/World.h"
+#include "tests/sim/Refusal.h"
 #include "tests/support/TestPaths.h"
 
 #include <gtest/gtest.h>
@@ -142,7 +143,8 @@ TEST(Scenarios, LimitsFallWhereTheTableSays) {
         {wolf + "position = [3.4028235e38, -3.4028235e38]\n", ""},
         {wolf + "position = [3.5e38, 0]\n", "\"position\" x 3.5e+38 is past the limit"},
         {wolf + "position = [0, 0]\nskills = { block = -1e30 }\n", ""},
-        {wolf + "position = [0, 0]\nhealth = nan\n", "\"health\" must be a number, not nan"},
+        {wolf + "position = [0, 0]\nhealth = nan\n",
+         "\"health\" nan is not a fraction from 0 to 1"},
         {"[settings]\nkey = 75\n[[press]]\nat = 1e39\n", "a press's \"at\" 1e+39 is past"},
         {"real_time_start = 1e39\n", "\"real_time_start\" 1e+39 is past"},
         {"[[crowd]]\nname = \"c\"\ncount = 5\nform_id = 0x100\ncenter = [3e38, 0]\nradius = "
@@ -232,6 +234,125 @@ TEST(Scenarios, EchoedInputStaysOnePrintableLine) {
         EXPECT_EQ(what.find('\n'), std::string::npos) << what;
         EXPECT_EQ(what.find('\x1b'), std::string::npos) << what;
         EXPECT_EQ(what.rfind("a\\nb.toml:", 0), 0u) << what;
+    }
+}
+
+// A health is a fraction from 0 to 1; a modder thinking in percent writes 20, which the
+// plugin would take for a hale actor and never boost. Outside 0 to 1 (nan and inf too)
+// it is refused with a hint, unless the actor or crowd says health_unchecked = true,
+// which takes any float as it is, for a world that feeds the plugin odd values.
+TEST(Scenarios, AHealthOutsideZeroToOneIsRefusedWithAHintUnlessUnchecked) {
+    const std::string wolf = "[[actor]]\nname = \"Wolf\"\nform_id = 0x99\nposition = [0, 0]\n";
+    const std::string herd =
+        "[[crowd]]\nname = \"Deer\"\ncount = 3\nform_id = 0x100\ncenter = [0, 0]\nradius = 9\n";
+    const std::string unchecked = "health_unchecked = true\n";
+    struct Case {
+        std::string toml;
+        const char* refusal; // "": accepted
+        float health;        // the actor's first fraction, or the crowd's highest
+    } cases[] = {
+        {wolf + "health = 0\n", "", 0},
+        {wolf + "health = 1\n", "", 1},
+        {wolf + "health = 20\n",
+         "[[actor]] \"Wolf\" \"health\" 20 is not a fraction from 0 to 1: "
+         "health is a fraction, 0.2 for 20%",
+         0},
+        {wolf + "health = -0.1\n", "\"health\" -0.1 is not a fraction from 0 to 1", 0},
+        {wolf + "health = 1.0001\n", "\"health\" 1.0001 is not a fraction", 0},
+        {wolf + "health = inf\n", "\"health\" inf is not a fraction", 0},
+        {wolf + "health = -inf\n", "\"health\" -inf is not a fraction", 0},
+        {wolf + "health = [[0, 1.0], [2, 35]]\n", "a health point's fraction 35 is not a fraction",
+         0},
+        {herd + "health = 50\n", "[[crowd]] \"Deer\" \"health\" 50 is not a fraction", 0},
+        {herd + "health = [0.1, 80]\n", "[[crowd]] \"Deer\" highest \"health\" 80 is not", 0},
+        {wolf + "health = 20\n" + unchecked, "", 20},
+        {wolf + unchecked + "health = inf\n", "", INFINITY},
+        {wolf + unchecked + "health = -inf\n", "", -INFINITY},
+        {wolf + unchecked + "health = nan\n", "", NAN},
+        {wolf + unchecked + "health = [[0, nan], [2, 0.2]]\n", "", NAN},
+        {herd + unchecked + "health = [0.1, 80]\n", "", 80},
+        // Unchecked is still a 32-bit float, and the key takes only true or false.
+        {wolf + unchecked + "health = 1e39\n",
+         "\"health\" 1e+39 is past the limit of a 32-bit float", 0},
+        {wolf + "health_unchecked = \"yes\"\nhealth = 20\n",
+         "\"health_unchecked\" must be true or false, not a string", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.toml);
+        try {
+            const sim::Scenario s = sim::ParseScenario(c.toml, "health.toml");
+            EXPECT_STREQ(c.refusal, "") << "accepted";
+            const float read =
+                s.actors.empty() ? s.crowds.at(0).healthHigh : s.actors.at(0).health.at(0).value;
+            EXPECT_TRUE(read == c.health || (std::isnan(read) && std::isnan(c.health))) << read;
+        } catch (const sim::ScenarioError& e) {
+            EXPECT_NE(std::string(c.refusal), "") << e.what();
+            EXPECT_NE(e.message.find(c.refusal), std::string::npos) << e.what();
+            EXPECT_EQ(sim::BadRefusal(e.what()), "") << e.what();
+        }
+    }
+}
+
+// The slips a hand makes most in TOML get a plain hint before toml++'s own message, at
+// toml++'s place: a string left open, a bracket left out, a bare word, a unit after a
+// number, a backslash of a Windows path, a colon for the equals sign. A slip that is
+// none of them keeps toml++'s message alone.
+TEST(Scenarios, CommonTomlSlipsGetAPlainHint) {
+    struct Case {
+        const char* toml;
+        int line, column;
+        const char* hint; // "": toml++'s message alone
+    } cases[] = {
+        {"name = \"Bandit\nduration = 5\n", 1, 15,
+         "the string that begins at 1:8 needs its closing \" on the same line"},
+        {"name = 'Bandit\n", 1, 15, "the string that begins at 1:8 needs its closing ' on"},
+        {"description = \"\"\"two\nlines\n", 2, 7,
+         "the \"\"\" string that begins at 1:15 needs a closing \"\"\""},
+        {"name = \"x\"\n[[actor]\nname = \"a\"\n", 2, 9,
+         "a table's header closes on its line with as many ] as it opens: [[actor]]"},
+        {"[settings\nkey = 75\n", 1, 10,
+         "a table's header closes on its line with as many ] as it opens: [settings]"},
+        {"[player]\nposition = [1, 2\n", 2, 18,
+         "the array that begins at 2:12 needs its closing ]"},
+        {"[player]\nposition = [1, 2\n[[actor]]\n", 3, 1,
+         "the array that begins at 2:12 needs its closing ]"},
+        {"path = [[0, 1, 2],\n  [1, 3, 4]\nduration = 5\n", 3, 1,
+         "the array that begins at 1:8 needs its closing ]"},
+        {"skills = { block = 5, marksman = 7\n", 1, 35,
+         "the inline table that begins at 1:10 needs its closing } on the same line"},
+        {"name = Bandit\n", 1, 8, "text goes in quotes: \"Bandit\"; only true, false, inf and nan"},
+        {"duration = five\n", 1, 13, "text goes in quotes: \"five\""},
+        {"x = [1, two]\n", 1, 10, "text goes in quotes: \"two\""},
+        {"x = [\n  one,\n]\n", 2, 3, "text goes in quotes: \"one\""},
+        {"[player]\nhealth = 20%\n", 2, 12,
+         "a number is written alone, with no unit or % after it"},
+        {"duration = 60 s\n", 1, 15, "a number is written alone"},
+        {"name = \"C:\\games\\x\"\n", 1, 12,
+         "in \"...\" a backslash begins an escape: write a Windows path as 'C:\\games'"},
+        {"duration: 60\n", 1, 9, "a key and its value are joined by =, as in duration = 60"},
+        {"duration = = 5\n", 1, 12, ""},
+        {"x = [1,, 2]\n", 1, 8, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.toml);
+        try {
+            sim::ParseScenario(c.toml, "slip.toml");
+            ADD_FAILURE() << "accepted";
+        } catch (const sim::ScenarioError& e) {
+            EXPECT_EQ(e.line, c.line) << e.what();
+            EXPECT_EQ(e.column, c.column) << e.what();
+            if (*c.hint != '\0') {
+                EXPECT_EQ(e.message.rfind(std::string("not valid TOML: ") + c.hint, 0), 0u)
+                    << e.what();
+                EXPECT_NE(e.message.find(" (toml++: Error while parsing "), std::string::npos)
+                    << e.what();
+            } else {
+                EXPECT_EQ(e.message.find("toml++"), std::string::npos) << e.what();
+                EXPECT_EQ(e.message.rfind("not valid TOML: Error while parsing", 0), 0u)
+                    << e.what();
+            }
+            EXPECT_EQ(sim::BadRefusal(e.what()), "") << e.what();
+        }
     }
 }
 

@@ -69,6 +69,12 @@ const BadInput BadInputs[] = {
      "negative time -3 s for a path point's time"},
     {"negative duration", "duration = -10\n", 1, 12, "negative time -10 s for \"duration\""},
     {"not TOML at all", "duration = = 5\n", 1, 12, "not valid TOML"},
+    {"a string left open", "name = \"Bandit\nduration = 5\n", 1, 15,
+     "not valid TOML: the string that begins at 1:8 needs its closing \" on the same line "
+     "(toml++: "},
+    {"a health in percent", std::string(Wolf) + "health = 20\n", 5, 10,
+     "[[actor]] \"Wolf\" \"health\" 20 is not a fraction from 0 to 1: health is a fraction, 0.2 "
+     "for 20%"},
     // toml++ 3.3 reaches a branch it marks unreachable when it asks whether such a
     // letter is a blank; the reader must still name it.
     {"a key in letters outside ASCII",

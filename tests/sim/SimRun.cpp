@@ -2,6 +2,7 @@
 
 #include "tests/support/TestPaths.h"
 
+#include <algorithm>
 #include <fstream>
 
 ProcessResult RunSim(const std::vector<std::string>& args) {
@@ -38,15 +39,13 @@ bool Contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
-std::vector<std::string> TooWide(const std::string& printed, size_t most) {
+std::vector<std::string> TooWide(const std::string& printed, size_t most,
+                                 const std::vector<std::string>& paths) {
     std::vector<std::string> wide;
     for (const std::string& line : SplitLines(printed)) {
-        // A path as Windows writes it, or one word with a slash in it.
         const size_t text = line.find_first_not_of(' ');
-        const std::string word = text == std::string::npos ? "" : line.substr(text);
-        const bool path =
-            (word.size() > 2 && word[1] == ':' && word[2] == '\\') ||
-            (word.find(' ') == std::string::npos && word.find_first_of("/\\") != std::string::npos);
+        const bool path = text != std::string::npos &&
+                          std::find(paths.begin(), paths.end(), line.substr(text)) != paths.end();
         size_t columns = 0;
         for (char c : line)
             columns += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
@@ -54,4 +53,8 @@ std::vector<std::string> TooWide(const std::string& printed, size_t most) {
             wide.push_back(line);
     }
     return wide;
+}
+
+std::vector<std::string> OutputFiles(const std::string& out) {
+    return {out + "\\trace.jsonl", out + "\\account.json", out + "\\report.html"};
 }

@@ -31,6 +31,12 @@ std::string Scenario(const std::string& name);
 nlohmann::json ReadJson(const std::string& path);
 std::vector<nlohmann::json> ReadJsonLines(const std::string& path);
 bool Contains(const std::string& text, const std::string& part);
+// The width of most terminals by default, which a printed account fits.
+constexpr size_t TerminalColumns = 80;
 // The lines of a printed account wider than `most` columns (a UTF-8 sequence is one); a
-// line that holds a path alone may be longer, since a path stays whole.
-std::vector<std::string> TooWide(const std::string& printed, size_t most);
+// line that holds one of `paths` alone, after its indent, may be longer, since a path
+// stays whole.
+std::vector<std::string> TooWide(const std::string& printed, size_t most,
+                                 const std::vector<std::string>& paths);
+// The files a run into `out` names in its account.
+std::vector<std::string> OutputFiles(const std::string& out);

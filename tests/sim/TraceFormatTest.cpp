@@ -5,8 +5,8 @@
 #include "sim/events/JsonDouble.h"
 #include "sim/events/Trace.h"
 #include "sim/input/Echo.h"
-#include "tests/sim/TraceReference.h"
 #include "tests/sim/LineControls.h"
+#include "tests/sim/TraceReference.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

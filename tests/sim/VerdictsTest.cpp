@@ -18,6 +18,7 @@ namespace {
 using nlohmann::json;
 
 const std::string KeptRun = WinPath(ZARVOK_VERDICTS_RUN);
+const std::string KeptMapRun = WinPath(ZARVOK_MAP_RUN);
 
 // Combat from 1 s to the end at 6 s: about ten sweeps.
 std::string World(const std::string& actors) {
@@ -149,6 +150,44 @@ const Row Rows[] = {
          EXPECT_TRUE(Contains(s.printed, "same fraction as the last boost (Warden's 0.200 at"))
              << s.printed;
      }},
+    {"a health that is not a number fails the band",
+     World(Actor("Wisp", 0x99, 900, 300, "nan\nhealth_unchecked = true")), "not_a_number",
+     [](const Shown& s) {
+         const json& wisp = ActorNamed(s.account, "Wisp");
+         EachListingOnce(wisp);
+         EXPECT_EQ(Count(wisp, "not_a_number"), wisp["listings"].get<int>());
+         EXPECT_TRUE(wisp["latest"]["not_a_number"]["health"].is_null());
+         EXPECT_TRUE(Contains(s.printed, "not a number")) << s.printed;
+     }},
+    // The map's world, kept for the browser test: a scout 300 units from the player, just
+    // where the player's name would go, two actors side by side and a wounded boar. Each
+    // entry says when the actor was first and last listed: in every sweep of the fight,
+    // from its start at 1 s.
+    {"an actor's entry says when it was first and last listed",
+     World(Actor("Scout", 0x90, 300, 40, "1.0") + Actor("Twin West", 0x91, -1300, -700, "0.6") +
+           Actor("Twin East", 0x92, -1110, -700, "0.6") +
+           Actor("Boar", 0x93, 700, 900, "[[0, 0.3], [3, 0.2]]")),
+     "boosted",
+     [](const Shown& s) {
+         for (const char* name : {"Scout", "Twin West", "Twin East", "Boar"}) {
+             SCOPED_TRACE(name);
+             const json& actor = ActorNamed(s.account, name);
+             EachListingOnce(actor);
+             const double first = actor["first_listed"], last = actor["last_listed"];
+             EXPECT_NEAR(first, 1.0, 0.02) << "the fight's first sweep";
+             EXPECT_GT(last, 5.0) << "the last sweep before the end at 6 s";
+             EXPECT_LT(last, 6.0);
+             char span[64];
+             std::snprintf(span, sizeof span, "from %.3f s to %.3f s", first, last);
+             EXPECT_TRUE(
+                 Contains(s.printed, std::string(name) + " 0x9" +
+                                         std::to_string(actor["form_id"].get<int>() - 0x90) + ": " +
+                                         actor["listings"].dump() + " listings " + span + ": "))
+                 << s.printed;
+             EXPECT_TRUE(Contains(s.report, "listed-span\">" + std::string(span) + "</td>"));
+             EXPECT_TRUE(Contains(s.report, "listed " + std::string(span) + ":</text>"));
+         }
+     }},
     {"a listing overwritten in the roster before the examination", World(Ring()), "overwritten",
      [](const Shown& s) {
          const json& scout = ActorNamed(s.account, "Scout");
@@ -167,7 +206,7 @@ TEST(Verdicts, EachWorldShowsItsVerdictInTheAccountAndTheReport) {
     for (size_t i = 0; i < std::size(Rows); ++i) {
         const std::string file = dir + "\\world" + std::to_string(i) + ".toml";
         WriteFileBytes(file, Rows[i].scenario);
-        outs.push_back(i == 3 ? KeptRun : dir + "\\out" + std::to_string(i));
+        outs.push_back(i == 3 ? KeptRun : i == 6 ? KeptMapRun : dir + "\\out" + std::to_string(i));
         runs.push_back({file, "--out", outs.back(), "--no-trace"});
     }
     const std::vector<ProcessResult> results = RunSimEach(runs);
@@ -207,8 +246,8 @@ TEST(Verdicts, ALongNameIsCutInThePrintedAccountAndTheReport) {
     WriteFileBytes(dir + "\\long.toml", World(Actor(name, 0x99, 900, 300, "[[0, 0.3], [3, 0.2]]")));
     const ProcessResult r = RunSim({dir + "\\long.toml", "--out", dir + "\\out", "--no-trace"});
     ASSERT_EQ(r.exitCode, 0u) << r.out << r.err;
-    for (const std::string& line : TooWide(r.out, 100))
-        ADD_FAILURE() << "wider than 100 columns: " << line;
+    for (const std::string& line : TooWide(r.out, TerminalColumns, OutputFiles(dir + "\\out")))
+        ADD_FAILURE() << "wider than the terminal: " << line;
     EXPECT_FALSE(Contains(r.out, name));
     EXPECT_TRUE(Contains(r.out, name.substr(0, 39) + "... (189 more bytes)")) << r.out;
     const std::string report = ReadFileBytes(dir + "\\out\\report.html");

@@ -88,7 +88,9 @@ def problems_of(code, out, err, folder):
 
 def wineservers(prefixes):
     """The process ids of the wineservers of the prefixes: a wineserver works in the
-    folder named after its prefix's device and inode."""
+    folder named after its prefix's device and inode. A Wine process that is starting
+    passes through that folder too, while it connects to its server, and then ends on
+    its own: only a process named wineserver counts."""
     names = set()
     for prefix in prefixes:
         st = os.stat(prefix)
@@ -97,7 +99,9 @@ def wineservers(prefixes):
     for pid in filter(str.isdigit, os.listdir("/proc")):
         try:
             if os.path.basename(os.readlink(f"/proc/{pid}/cwd")) in names:
-                found.add(int(pid))
+                with open(f"/proc/{pid}/comm") as comm:
+                    if comm.read().startswith("wineserver"):
+                        found.add(int(pid))
         except OSError:
             pass
     return found
@@ -106,8 +110,10 @@ def wineservers(prefixes):
 def main():
     emulator, exe, launcher, build = sys.argv[1:5]
     failures = []
-    prefixes = [p for p in os.environ.get("ZARVOK_WINE_PREFIXES", "").split(":") if p] or \
-        [os.environ["WINEPREFIX"]]
+    prefixes = [p for p in os.environ.get("ZARVOK_WINE_PREFIXES", "").split(":") if p]
+    if not prefixes:
+        print("interrupt: run inside scripts/wine-env.sh, as make test runs ctest", file=sys.stderr)
+        return 1
     servers = wineservers(prefixes)
     if not servers:
         failures.append(f"no wineserver of the test suite's prefixes {prefixes}")

@@ -1,9 +1,10 @@
 #!/usr/bin/python3
 """Opens each report.html in headless Chromium: the page renders (the screenshot is not
 blank and shows the map's and the timeline's colours), the rendered page holds the map
-and the timeline, no two of the map's name labels overlap as the browser lays them out,
-and every skill point carries a title that names its value. The report has no scripts;
-the layout is measured in a copy with a measuring script added."""
+and the timeline, no two of the map's name labels overlap as the browser lays them out
+and none covers an actor's marker (nor with the white halo behind its letters), and
+every skill point carries a title that names its value. The report has no scripts; the
+layout is measured in a copy with a measuring script added."""
 import json
 import os
 import re
@@ -26,13 +27,24 @@ MEASURE = """<script>
     const r = t.getBoundingClientRect();
     return {text: t.textContent, x0: r.left, y0: r.top, x1: r.right, y1: r.bottom};
   });
+  const meet = (a, b, halo) =>
+    a.x0 - halo < b.x1 && b.x0 < a.x1 + halo && a.y0 - halo < b.y1 && b.y0 < a.y1 + halo;
   const overlaps = [];
   for (let i = 0; i < boxes.length; ++i)
-    for (let k = i + 1; k < boxes.length; ++k) {
-      const a = boxes[i], b = boxes[k];
-      if (a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1)
-        overlaps.push(a.text + ' / ' + b.text);
-    }
+    for (let k = i + 1; k < boxes.length; ++k)
+      if (meet(boxes[i], boxes[k], 0))
+        overlaps.push(boxes[i].text + ' / ' + boxes[k].text);
+  // The label's halo is a white stroke 3 pixels wide: it reaches 1.5 past the letters.
+  const markers = [...document.querySelectorAll('#sweep-map g.actor > circle, #sweep-map g.actor > path')];
+  const hidden = [];
+  for (const m of markers) {
+    const r = m.getBoundingClientRect();
+    const box = {x0: r.left, y0: r.top, x1: r.right, y1: r.bottom};
+    const title = m.parentNode.querySelector('title').textContent.split(' (')[0];
+    for (const b of boxes)
+      if (meet(b, box, 1.5))
+        hidden.push(b.text + ' over ' + title);
+  }
   const points = [...document.querySelectorAll('circle.skill-point')];
   const untitled = points.filter(p => {
     const t = p.querySelector('title');
@@ -40,7 +52,8 @@ MEASURE = """<script>
   }).length;
   const pre = document.createElement('pre');
   pre.id = 'zarvok-measure';
-  pre.textContent = JSON.stringify({labels: boxes.length, overlaps, points: points.length, untitled});
+  pre.textContent = JSON.stringify({labels: boxes.length, overlaps, markers: markers.length, hidden,
+                                   points: points.length, untitled});
   document.body.appendChild(pre);
 })();
 </script>"""
@@ -117,12 +130,15 @@ def check(report, work):
             failures.append(f"the map shows {m['labels']} name labels")
         for pair in m["overlaps"]:
             failures.append(f"two labels of the map overlap: {pair}")
+        for pair in m["hidden"]:
+            failures.append(f"a label of the map covers a marker: {pair}")
         if m["points"] < 11:
             failures.append(f"the timeline shows {m['points']} skill points")
         if m["untitled"]:
             failures.append(f"{m['untitled']} of {m['points']} skill points have no title with their value")
     summary = (f"{width}x{height}, {busy:.0%} drawn, {colours} colours, {samples} sample points, "
-               f"{m and m['labels']} labels, {m and m['points']} skill points")
+               f"{m and m['labels']} labels clear of {m and m['markers']} markers, "
+               f"{m and m['points']} skill points")
     return failures, summary
 
 
