@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 #include <string>
 
 namespace {
@@ -169,6 +170,18 @@ std::string MessageBoxHook() {
            (TextReadAtFirst ? ", its text read then" : ", its text not read then");
 }
 
+// The temporary folder, with the user's name as USER.
+std::string TemporaryFolder() {
+    wchar_t path[MAX_PATH + 1] = {}, user[256] = {};
+    GetTempPathW(MAX_PATH + 1, path);
+    GetEnvironmentVariableW(L"USERNAME", user, 256);
+    std::wstring folder = path;
+    const size_t at = user[0] != L'\0' ? folder.find(user) : std::wstring::npos;
+    if (at != std::wstring::npos)
+        folder.replace(at, std::wcslen(user), L"USER");
+    return Utf8(folder);
+}
+
 std::string PlatformName() {
     using WineVersionFn = const char*(__cdecl*)();
     const auto version = reinterpret_cast<WineVersionFn>(reinterpret_cast<void*>(
@@ -190,6 +203,7 @@ int main(int argc, char** argv) {
     }
     const std::wstring folder = Wide(argv[1]);
     std::printf("platform: %s\n", PlatformName().c_str());
+    std::printf("temporary folder: %s\n", TemporaryFolder().c_str());
     std::printf("profile reader's path limit: %s\n", PathLimit(folder).c_str());
     std::printf("narrow command line: %s\n", NarrowCommandLine().c_str());
     std::printf("UTF-8 mark before [main]: %s\n",
