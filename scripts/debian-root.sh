@@ -154,8 +154,12 @@ in_root "bash scripts/setup.sh" 9>&-
 phase "set-up done"
 export root jobs
 isolated() { unshare --net bash -c "$(declare -f in_root); ip link set lo up; in_root '$1'"; }
-isolated "make test JOBS=$jobs" 9>&-
+# A failed run leaves its clone and build folder to look into; a passed one takes them
+# away, some 4 GB of Wine prefixes and build.
+kept() { echo "debian-root: $1 failed on Debian $number; its clone and build folder are in $root/src/zarvok" >&2; exit 1; }
+isolated "make test JOBS=$jobs" 9>&- || kept "make test"
 phase "make test passed on Debian $number"
-isolated "make run" 9>&-
+isolated "make run" 9>&- || kept "make run"
 phase "make run passed on Debian $number"
+rm -rf "$root/src/zarvok"
 echo "debian-root: the root takes $(du -sh --one-file-system "$root" | cut -f1); 'make remove-debian DEBIAN=$number' removes it"
