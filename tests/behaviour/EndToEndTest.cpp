@@ -63,7 +63,10 @@ TEST(EndToEnd, OneWoundedEnemyIsBoostedAndThePlayerWarned) {
     const json& boost = account["boosts"][0];
     EXPECT_EQ(boost["actor"], "Bandit");
     EXPECT_FLOAT_EQ(boost["health"].get<float>(), 0.2f);
+    // The first examination that reads 0.2 boosts: within one pass in combat of the
+    // wound at 4 s (the examination's 500 ms wait and a frame).
     EXPECT_GE(boost["t"].get<double>(), 4.0);
+    EXPECT_LE(boost["t"].get<double>(), 4.0 + 0.5 + 0.016667);
     const std::vector<std::pair<std::string, float>> expected = {
         {"onehanded", 66},   {"block", 160},      {"marksman", 46},    {"lightarmor", 56},
         {"heavyarmor", 160}, {"twohanded", 76},   {"illusion", 26},    {"destruction", 36},

@@ -130,6 +130,7 @@ def output_matches(expected, actual):
 def scratch_tree(root, build, dist):
     """A folder that looks like the source tree, with build and dist where the pages say."""
     scratch = tempfile.mkdtemp(prefix="zarvok-docs-")
+    root = os.path.abspath(root)
     for name in os.listdir(root):
         if name in ("build", "dist", ".git") or name.startswith("build"):
             continue
@@ -161,7 +162,9 @@ def check_page(root, page, scratch, environment):
     if not runs:
         return problems, 0
     marker = "@@docs-example-%d@@" % os.getpid()
-    script = ["exec 2>&1 </dev/null", f"cd '{scratch}' || exit 99"]
+    # pipefail: a command that fails inside a pipe ("zarvok-sim ... | tail -4") fails its
+    # example, as it would go unseen behind the status of the last command.
+    script = ["exec 2>&1 </dev/null", "set -o pipefail", f"cd '{scratch}' || exit 99"]
     for _, command, _ in runs:
         if command.startswith(WINE_ENV_START):
             command = command[len(WINE_ENV_START):]
@@ -240,6 +243,8 @@ four
 ...
 $ echo "a path Z:\\\\tmp\\\\x.toml here"
 a path [...]x.toml here
+$ printf 'first\\nlast\\n' | tail -1
+last
 $ cat made.txt; word=kept
 made from the page
 $ echo $word \\
@@ -267,6 +272,8 @@ BAD_PAGES = [
      "the output differs"),
     ("mask across lines", "```console\n$ printf 'a\\nb\\n'\na[...]b\n```\n", "the output differs"),
     ("failing command", "```console\n$ false\n```\n", "exited 1"),
+    ("failing command in a pipe", "```console\n$ (echo shown; exit 3) | tail -1\nshown\n```\n",
+     "exited 3"),
     ("output first", "```console\nstray\n$ true\n```\n", "output before any command"),
     ("unclosed block", "```console\n$ true\n", "never closed"),
     ("shell ends", "```console\n$ exit 3\n$ true\n```\n", "shell ended"),

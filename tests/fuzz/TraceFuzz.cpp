@@ -40,6 +40,20 @@ double TakeDouble(FuzzedDataProvider& in) {
     return value;
 }
 
+// Whether trace.jsonl holds events of the kind, told here and not by the writer's own
+// list: the kinds that tell the account what the world holds stay in the process.
+bool Traced(sim::EventKind kind) {
+    switch (kind) {
+    case sim::EventKind::RunBegins:
+    case sim::EventKind::ActorEnters:
+    case sim::EventKind::ActorMoves:
+    case sim::EventKind::HealthChanges:
+        return false;
+    default:
+        return true;
+    }
+}
+
 [[noreturn]] void Fail(const char* what, const std::string& written, const std::string& expected) {
     std::fprintf(stderr, "%s\n  written:  %s\n  expected: %s\n", what, written.c_str(),
                  expected.c_str());
@@ -99,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         e.hasResult = in.ConsumeBool();
         std::vector<char> line(sim::TraceLineWriter::Room(e));
         const std::string written(line.data(), writer.Write(e, line.data()));
-        const std::string expected = sim::IsTraced(e.kind) ? sim::TraceReference(e) + "\n" : "";
+        const std::string expected = Traced(e.kind) ? sim::TraceReference(e) + "\n" : "";
         if (written != expected)
             Fail("TraceLineWriter::Write", written, expected);
         CheckValues(in, actorName);

@@ -2,7 +2,9 @@
 """Holds the layering to the build: every #include of every source file against the
 directions the code may depend in.
 
-    check-includes.py SOURCE_ROOT     checks the tree; one line per wrong include
+    check-includes.py SOURCE_ROOT     checks the tree; one line per wrong include, per
+                                      folder of the table without a file and per
+                                      platform file that is not there
     check-includes.py --self-test     shows that each kind of wrong include is caught
 
 Exit 0 when every include goes an allowed way, 1 otherwise.
@@ -91,12 +93,24 @@ def source_files(root):
                 yield f"{rel}/{name}"
 
 
+def target_of(path, target, root):
+    """The tree path an include names: one that begins with ./ or ../, or that lies
+    beside the including file, is taken from that file's folder, as the compiler looks
+    there first; any other from the root of the tree."""
+    beside = os.path.normpath(os.path.join(os.path.dirname(path), target)).replace(os.sep, "/")
+    if target.startswith(("./", "../")) or os.path.isfile(os.path.join(root, beside)):
+        return beside
+    return target
+
+
 def problems(root):
     found = []
+    owned = set()
     for path in source_files(root):
         top = owner(path)
         if top is None:
             continue
+        owned.add(top)
         with open(os.path.join(root, path), encoding="utf-8", errors="replace") as f:
             for number, line in enumerate(f, 1):
                 m = INCLUDE.match(line)
@@ -104,15 +118,26 @@ def problems(root):
                     continue
                 quote, target = m.groups()
                 where = f"{path}:{number}"
-                if quote == "<":
-                    if target.lower() in WIN32_HEADERS and top != "tests" and path not in PLATFORM_FILES:
-                        found.append(f"{where}: includes <{target}> but is not one of the platform files")
+                # A Win32 header is one however it is named; "windows.h" finds it too.
+                if os.path.basename(target).lower() in WIN32_HEADERS:
+                    if top != "tests" and path not in PLATFORM_FILES:
+                        shown = f"<{target}>" if quote == "<" else f'"{target}"'
+                        found.append(f"{where}: includes {shown} but is not one of the platform files")
                     continue
-                to = owner(target)
+                # <sim/world/World.h> finds our header through the include path as well.
+                to = owner(target_of(path, target, root) if quote == '"' else target)
                 if to == "plugin" and top != "plugin":
                     found.append(f"{where}: includes {target}: nothing includes plugin/")
                 elif to is not None and not allowed(top, to):
                     found.append(f"{where}: includes {target}: {top}/ may not depend on {to}/")
+    # A folder of the table that holds no file (a wrong root, a folder renamed) would
+    # be checked against nothing; so would a platform file that is no longer there.
+    leaves = [f for f in MAY_INCLUDE if not any(g.startswith(f + "/") for g in MAY_INCLUDE)]
+    for folder in sorted(set(leaves) - owned):
+        found.append(f"{folder}/: no source file here: the table or the root is wrong")
+    for path in sorted(PLATFORM_FILES):
+        if not os.path.isfile(os.path.join(root, path)):
+            found.append(f"{path}: listed as a platform file, but there is no such file")
     return found
 
 
@@ -125,12 +150,16 @@ def self_test():
         ("settings/Bad.cpp", '#include "sim/world/World.h"', "settings/ may not depend on sim/"),
         ("behaviour/Bad.cpp", '#include "tests/support/TestPaths.h"', "may not depend on tests/"),
         ("native/NativeCall.cpp", "#include <windows.h>", "not one of the platform files"),
+        ("native/NativeCall.cpp", '#include "windows.h"', "not one of the platform files"),
         ("sim/Bad.cpp", '#  include "plugin/PluginEntry.h"', "nothing includes plugin/"),
         ("sim/account/Bad.cpp", '#include "sim/world/World.h"', "sim/account/ may not depend on sim/world/"),
         ("sim/report/Bad.cpp", '#include "sim/run/Run.h"', "sim/report/ may not depend on sim/run/"),
         ("sim/world/Bad.cpp", '#include "sim/account/Account.h"', "sim/world/ may not depend on sim/account/"),
         ("sim/engine/Bad.cpp", '#include "sim/world/World.h"', "sim/engine/ may not depend on sim/world/"),
         ("sim/account/Bad.cpp", "#include <windows.h>", "not one of the platform files"),
+        ("native/Bad.cpp", "#include <behaviour/ControlLoop.h>", "native/ may not depend on behaviour/"),
+        ("sim/account/Bad.cpp", '#include "../world/World.h"', "sim/account/ may not depend on sim/world/"),
+        ("engine/Bad.cpp", '#include "./../settings/Settings.h"', "engine/ may not depend on settings/"),
     ]
     good = [
         ("behaviour/Good.cpp", '#include "native/NativeCall.h"'),
@@ -140,24 +169,49 @@ def self_test():
         ("sim/report/Good.cpp", '#include "sim/account/Account.h"'),
         ("sim/run/Good.cpp", '#include "sim/world/World.h"'),
         ("tests/sim/Good.cpp", '#include "sim/world/World.h"'),
+        ("sim/account/Beside.cpp", '#include "Good.h"'),
+        ("sim/report/Up.cpp", '#include "../account/Account.h"'),
+        ("engine/Good.cpp", "#include <cstdint>"),
     ]
+    # A tree whose every folder and platform file is there, so that each row's one
+    # refusal is the row's own.
+    whole = [(f"{folder}/Whole.cpp", "// here") for folder in MAY_INCLUDE if folder != "sim"]
+    whole += [(path, "#include <windows.h>") for path in PLATFORM_FILES]
     failures = 0
     for path, line, reason in rows:
         with tempfile.TemporaryDirectory() as root:
+            for p, text in whole:
+                write(root, p, text)
             write(root, path, line)
             got = problems(root)
             if len(got) != 1 or reason not in got[0]:
                 print(f"self-test: {path} with {line!r}: expected one refusal naming '{reason}', got {got}")
                 failures += 1
     with tempfile.TemporaryDirectory() as root:
-        for path, line in good:
-            write(root, path, line)
+        for p, text in whole + good:
+            write(root, p, text)
         got = problems(root)
         if got:
             print(f"self-test: allowed includes refused: {got}")
             failures += 1
+    # A tree that lacks a folder or a platform file: each is named.
+    for leave_out, reason in [("sim/host/", "sim/host/: no source file here"),
+                              ("behaviour/KeyState.cpp", "listed as a platform file")]:
+        with tempfile.TemporaryDirectory() as root:
+            for p, text in whole:
+                if not p.startswith(leave_out):
+                    write(root, p, text)
+            got = problems(root)
+            if not any(reason in g for g in got):
+                print(f"self-test: a tree without {leave_out}: expected '{reason}', got {got}")
+                failures += 1
+    with tempfile.TemporaryDirectory() as root:
+        if len(problems(root)) < len(MAY_INCLUDE) - 1:
+            print("self-test: an empty tree was not refused folder by folder")
+            failures += 1
     if failures == 0:
-        print(f"self-test: {len(rows)} wrong includes refused, {len(good)} allowed ones kept")
+        print(f"self-test: {len(rows)} wrong includes refused, {len(good)} allowed ones kept, "
+              "a tree lacking a folder or a platform file refused")
     return 1 if failures else 0
 
 

@@ -81,7 +81,6 @@ TEST(VersionResource, StringsNameTheProductAndItsVersion) {
     EXPECT_EQ(info.String("FileVersion"), ZARVOK_VERSION);
     EXPECT_EQ(info.String("ProductVersion"), ZARVOK_VERSION);
     EXPECT_EQ(info.String("OriginalFilename"), "Zarvok.asi");
-    const std::string description = info.String("FileDescription");
-    EXPECT_EQ(description.rfind("Zarvok", 0), 0u) << description;
-    EXPECT_NE(description.find("ScriptDragon"), std::string::npos) << description;
+    EXPECT_EQ(info.String("FileDescription"),
+              "Zarvok: " ZARVOK_DESCRIPTION " (ScriptDragon plugin)");
 }

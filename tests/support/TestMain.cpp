@@ -3,8 +3,18 @@
 
 #include <windows.h>
 
+#include <cstdio>
+
 int main(int argc, char** argv) {
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
     testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int status = RUN_ALL_TESTS();
+    // A filter that names no case (a shard renamed, a case moved) runs nothing and
+    // would pass: a run must run something.
+    if (status == 0 && !GTEST_FLAG_GET(list_tests) &&
+        testing::UnitTest::GetInstance()->test_to_run_count() == 0) {
+        std::fprintf(stderr, "no test case matches the filter: nothing was tested\n");
+        return 1;
+    }
+    return status;
 }

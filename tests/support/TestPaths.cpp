@@ -1,5 +1,6 @@
 #include "tests/support/TestPaths.h"
 
+#include <gtest/gtest.h>
 #include <windows.h>
 
 #include <algorithm>
@@ -43,6 +44,9 @@ std::string ReadFileBytes(const std::string& path) {
 void WriteFileBytes(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    // A file the test meant to make and did not would leave it testing something else.
+    if (!out.flush())
+        ADD_FAILURE() << "cannot write " << path;
 }
 
 bool FileExists(const std::string& path) {
@@ -82,10 +86,14 @@ std::string ReadFileBytes(const std::wstring& path) {
 void WriteFileBytes(const std::wstring& path, const std::string& bytes) {
     const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
+    if (file == INVALID_HANDLE_VALUE) {
+        ADD_FAILURE() << "cannot make " << Utf8(path) << ": error " << GetLastError();
         return;
+    }
     DWORD written = 0;
-    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    if (!WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
+        written != bytes.size())
+        ADD_FAILURE() << "cannot write " << Utf8(path) << ": error " << GetLastError();
     CloseHandle(file);
 }
 

@@ -13,6 +13,7 @@ std::string MakeTempDir(const std::string& tag);
 void RemoveTree(const std::string& dir);
 
 std::string ReadFileBytes(const std::string& path);
+// A file that cannot be written fails the test: what it set up is not there.
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 bool FileExists(const std::string& path);
 
