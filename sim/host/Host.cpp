@@ -30,18 +30,29 @@ namespace {
 
 using sim::PrintHostEvent;
 
-// What the end of the process needs: the engine's end of the run, and the plugin while
-// it is loaded and its main has not begun (a run that leaves nothing removes its copy).
+// What the end of the process needs: the engine's end of the run, and, until main
+// begins, the plugin loaded from the game folder and the current directory the host
+// started in: a run that leaves nothing removes the plugin's copy and the folders, which
+// neither a loaded image nor the current directory may be.
 struct Ending {
     SimEngine_EndFn end = nullptr;
     HMODULE pluginBeforeMain = nullptr;
+    std::wstring dirBeforeMain;
 } ending;
+
+// The plugin and the game folder let go, before main begins.
+void LeaveTheGameFolder() {
+    if (ending.pluginBeforeMain != nullptr)
+        FreeLibrary(ending.pluginBeforeMain);
+    if (!ending.dirBeforeMain.empty())
+        SetCurrentDirectoryW(ending.dirBeforeMain.c_str());
+    ending.pluginBeforeMain = nullptr;
+    ending.dirBeforeMain.clear();
+}
 
 // The code to end with, once the run has ended as `code` says (SimEngine_EndFn).
 int EndRun(int code) {
-    if (ending.pluginBeforeMain != nullptr)
-        FreeLibrary(ending.pluginBeforeMain);
-    ending.pluginBeforeMain = nullptr;
+    LeaveTheGameFolder();
     return ending.end != nullptr ? ending.end(code) : code;
 }
 
@@ -305,6 +316,9 @@ int LoadPlugin(const Modules& modules, const Engine& engine, HMODULE& plugin,
                        FALSE))
             return Fail("cannot copy the plugin to " + shownPath + ": " +
                         sim::SystemReason(GetLastError()));
+        ending.dirBeforeMain.assign(GetCurrentDirectoryW(0, nullptr), L'\0');
+        ending.dirBeforeMain.resize(GetCurrentDirectoryW(
+            static_cast<DWORD>(ending.dirBeforeMain.size()), &ending.dirBeforeMain[0]));
         SetCurrentDirectoryW(sim::WidePath(engine.pluginDir).c_str());
     }
     plugin = LoadLibraryW(sim::WidePath(loadPath).c_str());
@@ -323,7 +337,7 @@ int ThreadCheck(HMODULE plugin) {
     WaitForSingleObject(thread, INFINITE);
     CloseHandle(thread);
     PrintHostEvent({{"host", "thread-done"}});
-    ending.pluginBeforeMain = nullptr;
+    ending = {ending.end, nullptr, {}};
     FreeLibrary(plugin);
     PrintHostEvent({{"host", "unloaded"}});
     return SimExit_Done;
@@ -394,12 +408,13 @@ int Main(int argc, wchar_t** wideArgv) {
     PrintHostEvent({{"host", "main"}});
     // The first pass begins: an interrupt from here on ends the run at the plugin's next
     // wait, with the account of what ran.
-    ending.pluginBeforeMain = nullptr;
+    const Ending beforeMain = ending;
+    ending = {ending.end, nullptr, {}};
     const auto start = engine.module == nullptr
                            ? nullptr
                            : Entry<SimEngine_StartTimingFn>(engine.module, "SimEngine_StartTiming");
     if (!CallPluginMain(pluginMain, line.stackSkew, start)) {
-        ending.pluginBeforeMain = plugin;
+        ending = beforeMain;
         return Fail("main cannot start at its fixed place on the stack: the stack lies elsewhere "
                     "or the host's frames reach below it");
     }

@@ -83,30 +83,58 @@ std::string ErrorText(const std::string& what, unsigned long error) {
     return what + ": " + SystemReason(error);
 }
 
+HANDLE OpenLockFile(const std::string& path) {
+    return CreateFileW(WidePath(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// Whether the path still names the file of the handle: the run that held the lock
+// removes the file as it lets the folder go, and a lock taken on the file it removed
+// holds nothing.
+bool StillNamed(HANDLE file, const std::string& path) {
+    HANDLE named = CreateFileW(WidePath(path).c_str(), 0,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    BY_HANDLE_FILE_INFORMATION a{}, b{};
+    const bool same = named != INVALID_HANDLE_VALUE && GetFileInformationByHandle(file, &a) &&
+                      GetFileInformationByHandle(named, &b) &&
+                      a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
+                      a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
+    if (named != INVALID_HANDLE_VALUE)
+        CloseHandle(named);
+    return same;
+}
+
 // Takes the folder for this run: a lock on a file in it, which the system holds for the
-// process and which Wine keeps as a lock of the file system's, seen from every prefix.
-// The file goes when the lock's handle closes, also when the process is ended.
+// process and which Wine keeps as a lock of the file system's, seen from every prefix. A
+// run that is refused leaves the file as it was. (With FILE_FLAG_DELETE_ON_CLOSE the
+// refused run's handle removed the file under Wine, and a third run took a fresh one.)
 std::string TakeFolder(GameFolder& folder) {
     const std::string path = folder.Output(outputs::Lock);
-    HANDLE file =
-        CreateFileW(WidePath(path).c_str(), GENERIC_READ | GENERIC_WRITE,
-                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
-                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return ErrorText("cannot take the folder " + folder.givenRunDir + " for this run",
-                         GetLastError());
-    OVERLAPPED whole{};
-    if (!LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD,
-                    MAXDWORD, &whole)) {
-        const DWORD error = GetLastError();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        HANDLE file = OpenLockFile(path);
+        if (file == INVALID_HANDLE_VALUE)
+            return ErrorText("cannot take the folder " + folder.givenRunDir + " for this run",
+                             GetLastError());
+        OVERLAPPED whole{};
+        if (!LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD,
+                        MAXDWORD, &whole)) {
+            const DWORD error = GetLastError();
+            CloseHandle(file);
+            if (error == ERROR_LOCK_VIOLATION)
+                return "another run is using the folder " + folder.givenRunDir + " (it holds " +
+                       folder.Shown(path) + ")";
+            return ErrorText("cannot take the folder " + folder.givenRunDir + " for this run",
+                             error);
+        }
+        if (StillNamed(file, path)) {
+            folder.lock = file;
+            return {};
+        }
         CloseHandle(file);
-        if (error == ERROR_LOCK_VIOLATION)
-            return "another run is using the folder " + folder.givenRunDir + " (it holds " +
-                   folder.Shown(path) + ")";
-        return ErrorText("cannot take the folder " + folder.givenRunDir + " for this run", error);
     }
-    folder.lock = file;
-    return {};
+    return "cannot take the folder " + folder.givenRunDir + ": its lock's file keeps going";
 }
 
 } // namespace
@@ -152,8 +180,13 @@ void DiscardGameFolder(GameFolder& folder) {
 }
 
 void ReleaseGameFolder(GameFolder& folder) {
-    if (folder.lock != nullptr)
-        CloseHandle(folder.lock);
+    if (folder.lock == nullptr)
+        return;
+    // Removed while still locked: a run that opens it now finds it gone once it holds
+    // the lock, and starts again with a file of its own. A run that is ended leaves the
+    // file, and the next run takes it over.
+    DeleteFileW(WidePath(folder.Output(outputs::Lock)).c_str());
+    CloseHandle(folder.lock);
     folder.lock = nullptr;
 }
 

@@ -16,7 +16,8 @@ constexpr const char* Account = "account.json";
 constexpr const char* Report = "report.html";
 constexpr const char* Memory = "memory.csv";
 constexpr const char* All[] = {Trace, Account, Report, Memory};
-// The file a run holds locked while it uses the folder; it goes when the run ends.
+// The file a run holds locked while it uses the folder; it goes when the run ends, and
+// one left by a run that was ended is taken over.
 constexpr const char* Lock = "zarvok-sim.lock";
 } // namespace outputs
 

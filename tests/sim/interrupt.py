@@ -1,11 +1,19 @@
 #!/usr/bin/env python3
-"""Ctrl-C in the middle of a long run, as a terminal sends it: SIGINT to the process
-group of a run started in a session of its own. Wine turns the signal into the console's
-Ctrl-C event. The run must end with exit code 130, a last line on stderr that says where,
-and an account, a report and a trace of what ran: the account and the report marked as
-interrupted, the trace in whole lines.
+"""Ctrl-C as a terminal sends it: SIGINT to the process group of a run started in a
+session of its own. Wine turns the signal into the console's Ctrl-C event.
 
-Once straight (zarvok-sim.exe through the test suite's Wine), once through
+In the middle of a long run, the run must end with exit code 130, a last line on stderr
+that says where, and an account, a report and a trace of what ran: the account and the
+report marked as interrupted, the trace in whole lines.
+
+At seeded moments from 0 to 1 s after the start, before and after the first pass (a
+straight run's start-up takes its first tenth of a second, which has as many): a
+Ctrl-C before the first pass ends with exit 130, one line and no output folder; from
+the first pass on, as in the middle. Never exit 0. A moment so early that the signal ends
+bash or Wine before either has run a line of ours ends the process by the signal, as it
+would any program: nothing printed, nothing written; those are counted.
+
+Each once straight (zarvok-sim.exe through the test suite's Wine), once through
 scripts/zarvok-sim, which must leave the suite's wineservers running and pass the
 terminal's Ctrl-C on to the simulator, not only to its X display.
 
@@ -13,11 +21,14 @@ terminal's Ctrl-C on to the simulator, not only to its X display.
 """
 import json
 import os
+import random
 import re
 import signal
 import subprocess
 import sys
 import tempfile
+import time
+from concurrent.futures import ThreadPoolExecutor
 
 # A day of play in a crowd, wounded and in combat: far longer than the test waits.
 SCENARIO = """name = "a long brawl"
@@ -34,6 +45,11 @@ radius = 1500
 health = [0.2, 0.9]
 """
 LAST_LINE = re.compile(r"zarvok-sim: interrupted by Ctrl-C at ([0-9.]+) s simulated, pass ([0-9,]+)")
+BEFORE_THE_FIRST_PASS = "zarvok-sim: interrupted by Ctrl-C before the first pass: no output"
+SEED = 0x5EED0023
+# Seeded moments of the Ctrl-C, in seconds from the start: as many from each span. A
+# straight run starts in a few tens of milliseconds, the launcher's in some 0.7 s.
+MOMENTS = {"straight": [(0, 0.1, 6), (0.1, 1, 6)], "through the launcher": [(0, 1, 8)]}
 
 
 def interrupted_run(command, folder, env):
@@ -86,9 +102,69 @@ def problems_of(code, out, err, folder):
     return found
 
 
+def run_at(command, folder, env, moment):
+    """Starts the run, sends the terminal's Ctrl-C `moment` seconds later and returns the
+    exit code, stdout and stderr."""
+    run = subprocess.Popen(command + ["long.toml", "--out", "out"], cwd=folder, env=env,
+                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, start_new_session=True)
+    time.sleep(moment)
+    os.killpg(run.pid, signal.SIGINT)
+    try:
+        out, err = run.communicate(timeout=120)
+    except subprocess.TimeoutExpired:
+        os.killpg(run.pid, signal.SIGKILL)
+        run.communicate()
+        return None, "", "no end within 120 s of the Ctrl-C"
+    return run.returncode, out.decode(), err.decode()
+
+
+def problems_at_a_moment(code, out, err, folder):
+    """What is wrong with a run interrupted at some moment; the first item names the
+    outcome ("before", "after" or "by the signal") when nothing is wrong."""
+    if code is None:
+        return [err]
+    lines = err.rstrip("\r\n").split("\n") if err else []
+    lines = [line.rstrip("\r") for line in lines]
+    if code == -signal.SIGINT:
+        # Ended by the signal before bash or Wine ran a line of ours.
+        if out or err or os.path.exists(os.path.join(folder, "out")):
+            return ["ended by the signal, yet something was printed or written"]
+        return ["by the signal"]
+    if code != 130:
+        return [f"exit code {code}, not 130; stderr: {err[-500:]!r}"]
+    if lines == [BEFORE_THE_FIRST_PASS]:
+        if out or os.path.exists(os.path.join(folder, "out")):
+            return ["interrupted before the first pass, yet an account or a folder was left"]
+        return ["before"]
+    found = problems_of(code, out, err, folder)
+    return found if found else ["after"]
+
+
+def seeded_moments(name, command, env):
+    """The runs at seeded moments; returns the failures and the outcomes' counts."""
+    rng = random.Random(SEED + len(name))
+    moments = sorted(rng.uniform(low, high) for low, high, n in MOMENTS[name] for _ in range(n))
+
+    def one(moment):
+        with tempfile.TemporaryDirectory() as folder:
+            with open(os.path.join(folder, "long.toml"), "w") as f:
+                f.write(SCENARIO)
+            return moment, problems_at_a_moment(*run_at(command, folder, env, moment), folder)
+
+    failures, outcomes = [], {}
+    with ThreadPoolExecutor(max_workers=4) as pool:
+        for moment, found in pool.map(one, moments):
+            if found[0] in ("before", "after", "by the signal"):
+                outcomes[found[0]] = outcomes.get(found[0], 0) + 1
+            else:
+                failures += [f"{name}, Ctrl-C at {moment * 1000:.0f} ms: {p}" for p in found]
+    return failures, outcomes
+
+
 def wineservers(prefixes):
     """The process ids of the wineservers of the prefixes: a wineserver works in the
-    folder named after its prefix's device and inode."""
+    folder named after its prefix's device and inode. A Wine program starting up passes
+    through that folder too, to reach the server, so the program must be the server."""
     names = set()
     for prefix in prefixes:
         st = os.stat(prefix)
@@ -96,7 +172,8 @@ def wineservers(prefixes):
     found = set()
     for pid in filter(str.isdigit, os.listdir("/proc")):
         try:
-            if os.path.basename(os.readlink(f"/proc/{pid}/cwd")) in names:
+            if os.path.basename(os.readlink(f"/proc/{pid}/cwd")) in names and \
+                    os.path.basename(os.readlink(f"/proc/{pid}/exe")).startswith("wineserver"):
                 found.add(int(pid))
         except OSError:
             pass
@@ -120,6 +197,10 @@ def main():
             for problem in problems_of(code, out, err, folder):
                 failures.append(f"{name}: {problem}")
             print(f"{name}: exit {code}; {err.strip().splitlines()[-1] if err.strip() else ''}")
+        found, outcomes = seeded_moments(name, command, dict(os.environ, ZARVOK_BUILD=build))
+        failures += found
+        print(f"{name}, Ctrl-C at {sum(n for *_, n in MOMENTS[name])} seeded moments: " +
+              ", ".join(f"{n} {outcome}" for outcome, n in sorted(outcomes.items())))
     gone = sorted(pid for pid in servers if not os.path.exists(f"/proc/{pid}"))
     if gone:
         failures.append(f"the launcher ended the test suite's wineservers {gone}")
