@@ -22,7 +22,8 @@ namespace {
 
 struct Row {
     const char* path;
-    const char* says; // "" when the path is taken as written
+    const char* says;                // "" when the path is taken as written
+    const char* onWindows = nullptr; // where Windows is known to differ from Wine
 };
 
 // Seen under Wine 8; Windows' rules take the same parts for others, if not always for the
@@ -34,7 +35,8 @@ const Row Rewritten[] = {
     {"res..", "Windows would take \"res..\" in it as \"res.\""},
     {"a\\res.\\b.toml", "Windows would take \"res.\" in it as \"res\""},
     {"a/res /b.toml", "Windows would take \"res \" in it as \"res\""},
-    {"a\\...\\b", "Windows would take \"...\" in it as \"..\""},
+    {"a\\...\\b", "Windows would take \"...\" in it as \"..\"",
+     "\"...\" is a name inside a path, so the row's text differs or the part passes"},
     {"nul", "Windows would take \"nul\" in it as the device \\\\.\\nul"},
     {"out\\NUL.txt", "Windows would take \"NUL.txt\" in it as the device \\\\.\\NUL"},
     {"nul .txt", "as the device \\\\.\\nul"},
@@ -46,7 +48,7 @@ const Row Rewritten[] = {
     {"conin$", "as the device \\\\.\\conin$"},
     {"CONOUT$", "as the device \\\\.\\CONOUT$"},
     {"nul:", "Windows would take \"nul:\" in it as a stream of \"nul\""},
-    // Under Wine a name with a colon; on Windows the stream "x" of the folder "res".
+    // Under Wine a folder with a colon in its name; on Windows the stream x of res.
     {"res:x", "Windows would take \"res:x\" in it as a stream of \"res\""},
     {"C:\\out\\res.", "Windows would take \"res.\" in it as \"res\""},
     {"\\\\server\\share\\res.", "Windows would take \"res.\" in it as \"res\""},
@@ -78,6 +80,9 @@ const Row Kept[] = {
 TEST(PathRules, APartThatWin32RewritesIsNamed) {
     for (const Row& row : Rewritten) {
         SCOPED_TRACE(row.path);
+        if (row.onWindows != nullptr)
+            std::printf("[ WINDOWS  ] %s: passes under Wine; on Windows %s\n", row.path,
+                        row.onWindows);
         const std::string says = sim::RewrittenPart(row.path);
         EXPECT_NE(says.find(row.says), std::string::npos) << says;
     }
