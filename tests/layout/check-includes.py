@@ -50,6 +50,7 @@ PLATFORM_FILES = {
     "behaviour/KeyState.cpp",
     "sim/input/Console.cpp",
     "sim/input/FilePath.cpp",
+    "sim/input/OutputFile.cpp",
     "sim/input/ReadFile.cpp",
     "sim/input/Sha256.cpp",
     "sim/world/WorldKeys.cpp",
@@ -57,6 +58,7 @@ PLATFORM_FILES = {
     "sim/run/WallClock.cpp",
     "sim/run/ProcessMemory.cpp",
     "sim/engine/ScriptDragon.cpp",
+    "sim/host/ConsoleControl.cpp",
     "sim/host/HostCapture.cpp",
     "sim/host/Host.cpp",
 }
