@@ -182,6 +182,10 @@ void WriteAccountJson(const Account& a, std::ostream& out) {
         broken.push_back({{"rule", b.key}, {"count", b.count}, {"of", b.of}, {"text", b.text}});
     j["rules_kept"] = broken.empty();
     j["rules_broken"] = broken;
+    j["exit_code"] = JudgedExitCode(a);
+    // Only a replay says whether its trace recorded what made it.
+    if (a.replay)
+        j["replay_bound"] = !a.replayUnbound;
     // Only an interrupted run's account says so, and where.
     if (a.interrupted) {
         j["interrupted"] = true;
@@ -189,6 +193,9 @@ void WriteAccountJson(const Account& a, std::ostream& out) {
                                {"pass", a.interruptedPass},
                                {"text", a.interruptedHow}};
     }
+    // Only a replay whose trace ended first says so, and where.
+    if (a.traceEnded)
+        j["trace_ended_at"] = {{"t", SecondsOrNull(a.traceEndedAtMs)}, {"pass", a.traceEndedPass}};
     j["passes"] = a.passes;
     j["seconds"] = SecondsOrNull(a.endMs);
     j["frame_ms"] = a.frameMs;

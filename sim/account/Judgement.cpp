@@ -1,5 +1,6 @@
 #include "sim/account/Judgement.h"
 
+#include "sim/input/ExitCodes.h"
 #include "sim/input/Thousands.h"
 
 namespace sim {
@@ -35,6 +36,17 @@ std::vector<BrokenRule> BrokenRules(const Account& a) {
                           "a Zarvok.ini written in the game's current directory, where the "
                           "plugin never reads it"});
     return broken;
+}
+
+int JudgedExitCode(const Account& a) {
+    int code = BrokenRules(a).empty() ? SimExit_Done : SimExit_RulesBroken;
+    if (a.traceEnded)
+        code = SimExitFirst(code, SimExit_TraceEnded);
+    if (a.errorCount != 0)
+        code = SimExitFirst(code, SimExit_EngineErrors);
+    if (a.interrupted)
+        code = SimExitFirst(code, SimExit_Interrupted);
+    return code;
 }
 
 } // namespace sim

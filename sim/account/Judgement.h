@@ -21,4 +21,9 @@ struct BrokenRule {
 // cannot judge (Account::notJudged) is not counted.
 std::vector<BrokenRule> BrokenRules(const Account& a);
 
+// The exit code that the account gives the run (sim/input/ExitCodes.h): interrupted, the
+// engine misused, a replayed trace that ended first, a rule broken, or done; the first
+// of them by the codes' order. A failure to write the run's outputs comes before it.
+int JudgedExitCode(const Account& a);
+
 } // namespace sim

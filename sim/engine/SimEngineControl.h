@@ -37,6 +37,10 @@ typedef const char*(__cdecl* SimEngine_FolderFn)(void);
 // Returns a path inside the run's folder as the run prints it: beginning with the folder
 // as the command line gave it. Good until the next call.
 typedef const char*(__cdecl* SimEngine_ShownFn)(const char* path);
+// A replay's trace is over before the run: the run ends there, as the recorded run was
+// interrupted (`recorded`, the trace's last note: "interrupted by Ctrl-C"), or, with an
+// empty text, as a trace that ended first; with its account. Returns the exit code.
+typedef int(__cdecl* SimEngine_EndOfTraceFn)(const char* recorded);
 // Called right before main (or a replay) begins: the run's timing starts here.
 typedef void(__cdecl* SimEngine_StartTimingFn)(void);
 // What the host captured: debugger output and message boxes.

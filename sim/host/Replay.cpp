@@ -3,11 +3,11 @@
 #include "sim/input/Console.h"
 #include "sim/input/Echo.h"
 #include "sim/input/FilePath.h"
+#include "sim/input/ReadFile.h"
 
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <vector>
 
@@ -61,37 +61,49 @@ bool ReadOp(const nlohmann::json& j, Names& names, ReplayOp& op) {
 bool ReadReplayTrace(const std::string& tracePath, ReplayTrace& trace) {
     Names names{trace.names, {}};
     std::vector<ReplayOp>& ops = trace.ops;
-    const std::string path = Printable(tracePath);
-    std::ifstream in(FilePath(tracePath), std::ios::binary);
-    if (!in) {
-        Print(stderr, "zarvok-sim: cannot read the trace " + path + "\n");
-        return false;
-    }
-    std::string line;
+    const std::string& path = tracePath;
     size_t lineNo = 0;
-    while (std::getline(in, line)) {
+    std::string problem;
+    const unsigned long error = ReadLines(tracePath, [&](std::string_view line, bool whole) {
         ++lineNo;
-        if (line.empty())
-            continue;
-        ReplayOp op;
-        try {
-            if (ReadOp(nlohmann::json::parse(line), names, op))
-                ops.push_back(op);
-        } catch (const std::exception& e) {
-            Print(stderr, "zarvok-sim: " + path + ":" + std::to_string(lineNo) +
-                              ": not a trace line: " + Printable(e.what()) + "\n");
+        if (!whole) {
+            if (lineNo == 1)
+                problem = path + " has no whole first line: not a trace";
             return false;
         }
-    }
-    // getline turns the file buffer's read errors into the bad bit.
-    if (in.bad()) {
-        Print(stderr, "zarvok-sim: cannot read the trace " + path + "\n");
-        return false;
-    }
+        if (lineNo == 1) {
+            problem = ReadMadeBy(line, trace.bound, trace.madeBy);
+            if (!problem.empty()) {
+                problem = path + ": " + problem;
+                return false;
+            }
+            if (trace.bound)
+                return true;
+        }
+        if (line.empty())
+            return true;
+        ReplayOp op;
+        try {
+            const nlohmann::json j = nlohmann::json::parse(line);
+            // A run that was interrupted ends its trace with the note of it.
+            trace.interrupted = j.value("kind", "") == "note" && j.value("topic", "") == "interrupt"
+                                    ? j.value("text", "")
+                                    : "";
+            if (ReadOp(j, names, op))
+                ops.push_back(op);
+        } catch (const std::exception& e) {
+            problem = path + ":" + std::to_string(lineNo) + ": not a trace line: " + e.what();
+            return false;
+        }
+        return true;
+    });
+    if (error != 0)
+        problem = "cannot read the trace " + path + ": " + PathReason(tracePath, error);
     // An empty file, or lines of nothing a replay plays, is no run's trace.
-    if (ops.empty()) {
-        Print(stderr,
-              "zarvok-sim: " + path + " holds no engine calls, waits or strings: not a trace\n");
+    else if (problem.empty() && ops.empty())
+        problem = path + " holds no engine calls, waits or strings: not a trace";
+    if (!problem.empty()) {
+        Tell("zarvok-sim: " + problem);
         return false;
     }
     return true;
@@ -99,8 +111,9 @@ bool ReadReplayTrace(const std::string& tracePath, ReplayTrace& trace) {
 
 int PlayReplay(const ReplayTrace& trace, const ReplayEngine& engine) {
     const auto name = [&](int i) { return trace.names[static_cast<size_t>(i)].c_str(); };
-    if (!engine.nativecall || !engine.waitMs || !engine.create || !engine.release) {
-        Print(stderr, "zarvok-sim: the engine lacks the exports a replay needs\n");
+    if (!engine.nativecall || !engine.waitMs || !engine.create || !engine.release ||
+        !engine.endOfTrace) {
+        Tell("zarvok-sim: the engine lacks the exports a replay needs");
         return SimExit_BadInput;
     }
     if (engine.startTiming)
@@ -135,8 +148,7 @@ int PlayReplay(const ReplayTrace& trace, const ReplayEngine& engine) {
             break;
         }
     }
-    Print(stderr, "zarvok-sim: the trace ended before the run did\n");
-    return SimExit_TraceEnded;
+    return engine.endOfTrace(trace.interrupted.c_str());
 }
 
 } // namespace sim

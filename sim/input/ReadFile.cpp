@@ -42,29 +42,65 @@ std::vector<std::string> Folders(const std::string& path) {
 
 } // namespace
 
-unsigned long ReadWholeFile(const std::string& path, size_t limit, std::string& bytes) {
-    bytes.clear();
+namespace {
+
+// Reads the file block by block, each handed to `each` until it returns false. Returns 0,
+// or the system's error code.
+unsigned long ReadBlocks(const std::string& path, size_t blockBytes,
+                         const std::function<bool(std::string_view block)>& each) {
     HANDLE file =
         CreateFileW(WidePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return GetLastError();
     unsigned long error = 0;
-    char block[65536];
-    for (DWORD n = 0;; bytes.append(block, n)) {
-        if (!ReadFile(file, block, sizeof block, &n, nullptr)) {
+    std::vector<char> block(blockBytes);
+    for (DWORD n = 0;;) {
+        if (!ReadFile(file, block.data(), static_cast<DWORD>(block.size()), &n, nullptr)) {
             error = GetLastError();
             break;
         }
-        if (n == 0)
+        if (n == 0 || !each(std::string_view(block.data(), n)))
             break;
-        if (bytes.size() + n > limit) {
-            bytes.append(block, limit - bytes.size());
-            error = FileTooLarge;
-            break;
-        }
     }
     CloseHandle(file);
+    return error;
+}
+
+} // namespace
+
+unsigned long ReadWholeFile(const std::string& path, size_t limit, std::string& bytes) {
+    bytes.clear();
+    bool tooLarge = false;
+    const unsigned long error = ReadBlocks(path, 1 << 16, [&](std::string_view block) {
+        tooLarge = block.size() > limit - bytes.size();
+        bytes.append(block.substr(0, limit - bytes.size()));
+        return !tooLarge;
+    });
+    return error != 0 ? error : tooLarge ? FileTooLarge : 0;
+}
+
+unsigned long ReadLines(const std::string& path,
+                        const std::function<bool(std::string_view line, bool whole)>& each) {
+    std::string pending; // the start of a line that the block before did not end
+    bool going = true;
+    const unsigned long error = ReadBlocks(path, 1 << 20, [&](std::string_view rest) {
+        for (size_t end; going && (end = rest.find('\n')) != rest.npos;
+             rest.remove_prefix(end + 1)) {
+            if (pending.empty())
+                going = each(rest.substr(0, end), true);
+            else {
+                pending.append(rest.substr(0, end));
+                going = each(pending, true);
+                pending.clear();
+            }
+        }
+        if (going)
+            pending.append(rest);
+        return going;
+    });
+    if (error == 0 && going && !pending.empty())
+        each(pending, false);
     return error;
 }
 

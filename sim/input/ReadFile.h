@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
+#include <string_view>
 
 namespace sim {
 
@@ -13,6 +15,12 @@ constexpr unsigned long FileTooLarge = 223;
 // Reads the whole file into `bytes`. Returns 0, or the system's error code; a file past
 // `limit` bytes gives FileTooLarge.
 unsigned long ReadWholeFile(const std::string& path, size_t limit, std::string& bytes);
+
+// Reads the file a line at a time, each handed to `each` without its line end, with
+// `whole` false for a last line that has none (a file cut short). Stops where `each`
+// returns false. Returns 0, or the system's error code.
+unsigned long ReadLines(const std::string& path,
+                        const std::function<bool(std::string_view line, bool whole)>& each);
 
 // Why the path could not be opened or made, given the system's error: the system's own
 // words and code ("File not found. (error 2)"), after what is in the way where a folder

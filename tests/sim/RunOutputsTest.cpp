@@ -211,7 +211,7 @@ TEST_F(RunOutputs, ARunRemovesAnEarlierRunsOutputsAndNothingElse) {
     for (const std::string& stranger : strangers)
         EXPECT_EQ(ReadFileBytes(stranger), "keep me") << stranger;
 
-    // An output it cannot remove is named in one line, and the run does not begin.
+    // An output it cannot remove is named in one message, and the run does not begin.
     WriteFileBytes(out + "\\account.json", "{}");
     const HANDLE held = CreateFileA((out + "\\account.json").c_str(), GENERIC_READ, 0, nullptr,
                                     OPEN_EXISTING, 0, nullptr);
@@ -220,12 +220,14 @@ TEST_F(RunOutputs, ARunRemovesAnEarlierRunsOutputsAndNothingElse) {
     CloseHandle(held);
     EXPECT_EQ(refused.exitCode, 2u) << refused.out;
     // The system's words for the error, which Wine and Windows put differently.
-    EXPECT_EQ(refused.err.rfind(
-                  "zarvok-sim: cannot remove " + out + "\\account.json of an earlier run: ", 0),
-              0u)
+    std::string problem;
+    const std::string message = OneMessage(refused.err, {out + "\\account.json"}, problem);
+    EXPECT_EQ(problem, "");
+    EXPECT_EQ(
+        message.rfind("zarvok-sim: cannot remove " + out + "\\account.json of an earlier run: ", 0),
+        0u)
         << refused.err;
-    EXPECT_TRUE(Contains(refused.err, " (error 32)\r\n")) << refused.err;
-    EXPECT_EQ(SplitLines(refused.err).size(), 1u) << refused.err;
+    EXPECT_EQ(message.substr(message.size() - 11), " (error 32)") << refused.err;
     EXPECT_EQ(refused.out, "");
 }
 
