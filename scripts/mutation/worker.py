@@ -42,14 +42,32 @@ def copy_tree(source, dest):
         shutil.copy2(origin, target, follow_symlinks=False)
 
 
-def build_tree(tree, jobs, log):
-    """Configures and builds the tree's release build; False on failure."""
+NINJA_STEP = re.compile(r"^\[(\d+)/(\d+)\]")
+
+
+def build_tree(tree, jobs, log, tell=lambda state: None):
+    """Configures and builds the tree's release build; False on failure. Tells how far
+    it has got, as "configuring" and "building 120/452", as it goes."""
+    steps = (("configuring", ["cmake", "--preset", PRESET, "-B", BUILD]),
+             ("building", ["cmake", "--build", BUILD, "-j", str(jobs)]))
     with open(log, "ab") as out:
-        for cmd in (["cmake", "--preset", PRESET, "-B", BUILD],
-                    ["cmake", "--build", BUILD, "-j", str(jobs)]):
-            if subprocess.run(cmd, cwd=tree, stdout=out, stderr=subprocess.STDOUT).returncode:
+        for state, cmd in steps:
+            tell(state)
+            if run_told(cmd, tree, out, lambda step: tell(f"{state} {step}")):
                 return False
     return True
+
+
+def run_told(cmd, cwd, out, tell):
+    """Runs cmd with its output into `out`, telling each ninja step ("12/452") it
+    prints; returns its exit code."""
+    proc = subprocess.Popen(cmd, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    for line in proc.stdout:
+        out.write(line)
+        m = NINJA_STEP.match(line.decode(errors="replace"))
+        if m:
+            tell(f"{m[1]}/{m[2]}")
+    return proc.wait()
 
 
 @dataclass

@@ -1,11 +1,15 @@
 #!/usr/bin/env python3
 """The mutation run's own tool (scripts/mutants.py): what its generator makes of the
-product's code and of small fixtures, the seeded draw, and a worker's outcomes and
-restored files, with stand-in build and test commands instead of the real ones.
+sampled code and of small fixtures (the mechanical mutants and the slips), the
+functions it keys mutants by, the seeded draw by strata, the equivalents list, and a
+worker's outcomes, progress and restored files, with stand-in build and test
+commands instead of the real ones.
 
     test_mutants.py SOURCE_ROOT
 """
+import contextlib
 import hashlib
+import io
 import os
 import pathlib
 import sys
@@ -17,13 +21,22 @@ ROOT = os.path.abspath(sys.argv.pop(1) if len(sys.argv) > 1 else
 sys.path.insert(0, os.path.join(ROOT, "scripts"))
 sys.dont_write_bytecode = True
 
-from mutation import catalogue, lexer, operators, worker  # noqa: E402
+from mutation import catalogue, generator, lexer, report, structure, worker  # noqa: E402
 
 
-def changes(source):
-    """The changes the generator makes of a fixture, as (line text, change)."""
+def changes(source, kinds=None):
+    """The changes the generator makes of a fixture, as (line text, change), of the
+    kinds given (else of all)."""
     lines = source.split("\n")
-    return {(lines[m.line - 1].strip(), m.key[2]) for m in operators.mutants_of("x.cpp", source)}
+    return {(lines[m.line - 1].strip(), m.key[2]) for m in generator.mutants_of("x.cpp", source)
+            if kinds is None or m.kind in kinds}
+
+
+def applied(source, change):
+    """The fixture with the one mutant of that change in place."""
+    found = [m for m in generator.mutants_of("x.cpp", source) if m.key[2] == change]
+    assert len(found) == 1, (change, found)
+    return found[0].apply(source)
 
 
 def body(*lines):
@@ -76,16 +89,19 @@ class Generator(unittest.TestCase):
         lines = {line for line, _ in changes(source)}
         self.assertEqual(lines, {"kept = 7;"})
 
-    def test_every_mutant_of_the_product_is_one_place_outside_comments(self):
-        kinds = set()
-        for path in catalogue.product_files(ROOT):
+    def test_every_mutant_of_the_sampled_code_is_one_place_outside_comments(self):
+        kinds, areas = set(), set()
+        for m in catalogue.all_mutants(ROOT):
+            kinds.add(m.kind)
+            areas.add(catalogue.area(m.path))
+        self.assertEqual(kinds, set(generator.KINDS))
+        self.assertEqual(areas, set(catalogue.SAMPLED_FOLDERS))
+        for path in catalogue.sampled_files(ROOT):
             text = catalogue.read_source(os.path.join(ROOT, path))
             tokens, comments = lexer.tokenize(text)
-            for m in operators.mutants_of(path, text):
-                kinds.add(m.kind)
+            for m in generator.mutants_of(path, text):
                 with self.subTest(mutant=f"{m.where()} {m.change}"):
                     self.assert_one_place(text, tokens, comments, m)
-        self.assertEqual(kinds, {"relational", "arithmetic", "constant", "drop", "call", "swap"})
 
     def assert_one_place(self, text, tokens, comments, m):
         self.assertNotEqual(text[m.start:m.end], m.replacement)
@@ -104,37 +120,354 @@ class Generator(unittest.TestCase):
         path = "settings/StateRewrite.cpp"
         text = catalogue.read_source(os.path.join(ROOT, path))
         moved = "// a new first line\n\n" + text.replace("\n", "\n\n", 3)
-        keys = [m.key for m in operators.mutants_of(path, text)]
-        self.assertEqual(keys, [m.key for m in operators.mutants_of(path, moved)])
-        self.assertEqual(len(keys), len(set(keys)))
+        for key in ("key", "function_key"):
+            with self.subTest(key=key):
+                keys = [getattr(m, key) for m in generator.mutants_of(path, text)]
+                self.assertEqual(keys, [getattr(m, key) for m in generator.mutants_of(path, moved)])
+                self.assertEqual(len(keys), len(set(keys)))
+
+    def test_a_function_key_holds_when_a_like_line_comes_before_it(self):
+        later = "int Later() {\n    return 0;\n}\n"
+        before = "int Before() {\n    return 0;\n}\n"
+
+        def zero_to_one(source):
+            return [m for m in generator.mutants_of("x.cpp", source)
+                    if m.function == "Later" and m.change == "`0` -> `1`"][0]
+        alone, after = zero_to_one(later), zero_to_one(before + later)
+        self.assertEqual(alone.function_key, after.function_key)
+        self.assertEqual(alone.key[2], "`0` -> `1`")
+        self.assertEqual(after.key[2], "`0` -> `1` @2")  # the older key counts in the file
+
+
+UNCHECKED = """#include <windows.h>
+
+int Read(HANDLE file, char* buffer, DWORD room, HMODULE image) {
+    int ok = 1;
+    while (room > 0) {
+        DWORD got = 0;
+        if (!ReadFile(file, buffer, room, &got, nullptr)) {
+            ok = 0;
+            break;
+        }
+        room -= got;
+    }
+    const HANDLE copy = CreateFileW(L"x", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (copy == INVALID_HANDLE_VALUE)
+        return 0;
+    ok = CloseHandle(copy) && ok;
+    if (!Parse(buffer))
+        return 0;
+    if (image != nullptr)
+        FreeLibrary(image);
+    std::ifstream in(Path());
+    if (!in) {
+        Complain();
+        return 0;
+    }
+    return ok;
+}
+"""
+
+MEMBERS = r"""bool IsBlank(uint32_t c) {
+    return c == ' ' || c == '\t' || c == 0x1A;
+}
+
+DWORD Share(int k) {
+    switch (k) {
+    case 1:
+    case 2:
+        return FILE_SHARE_READ | FILE_SHARE_WRITE;
+    case 3:
+        return 0;
+    }
+    return std::strchr(" \t", k) != nullptr && k > 0 ? 1 : 2;
+}
+"""
+
+NEIGHBOURS = """#include <windows.h>
+
+void Bind() {
+    HMODULE library = LoadLibraryA("x.dll");
+    if (library == nullptr)
+        ExitProcess(1);
+    MoveFileExW(a, b, f);
+    HANDLE h = CreateFileW(p, GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+}
+"""
+
+PRINTED = r"""std::string WallTime(double seconds);
+
+std::string Line(double done, double wall, uint64_t passes, uint64_t limit, std::ostream& out) {
+    const double left = wall * (1 - done) / done;
+    std::string line = "pass " + std::to_string(passes) + " of " + std::to_string(limit);
+    char share[16];
+    std::snprintf(share, sizeof share, "%d%%", static_cast<int>(done * 100));
+    const double speed = passes / wall;
+    Store(passes - limit, speed);
+    out << "<rect x=\"" << Fixed(wall - 1) << "\">" << Fixed(passes + limit) << "</rect>";
+    return line + share + WallTime(left);
+}
+"""
+
+EARLY = """void Save(int value) {
+    Count = value;
+    if (value > 0)
+        Write(value);
+    auto f = [&](int x) {
+        Log(x);
+    };
+    Flush();
+}
+
+int Load() {
+    Read();
+    return 1;
+}
+
+[[noreturn]] void Fail() {
+    Report();
+    ExitProcess(1);
+}
+"""
+
+
+class Slips(unittest.TestCase):
+    """What each slip makes of a small fixture, and what it leaves alone."""
+
+    def test_what_each_slip_changes_and_leaves(self):
+        rows = [
+            # (kind, fixture, changes it must give, changes it must not give)
+            ("unchecked", UNCHECKED, {
+                ("if (!ReadFile(file, buffer, room, &got, nullptr)) {",
+                 "check of ReadFile dropped: `!ReadFile(file, buffer, room, &got, n...` "
+                 "taken as false"),
+                ("ok = 0;", "failure of ReadFile: `ok = 0;` left out"),
+                ("break;", "failure of ReadFile: `break;` left out"),
+                ("if (copy == INVALID_HANDLE_VALUE)",
+                 "check of copy dropped: `copy == INVALID_HANDLE_VALUE` taken as false"),
+                ("ok = CloseHandle(copy) && ok;",
+                 "failure of CloseHandle unchecked: `CloseHandle(copy)` taken as done"),
+                ("if (!in) {", "check of in dropped: `!in` taken as false"),
+                ("return 0;", "failure of in: `return 0;` left out"),
+            }, {
+                ("if (!Parse(buffer))", "check of Parse dropped: `!Parse(buffer)` taken as false"),
+                ("if (image != nullptr)",
+                 "check of image dropped: `image != nullptr` taken as true"),
+                ("Complain();", "failure of in: `Complain();` left out"),
+            }),
+            ("member", MEMBERS, {
+                ("return c == ' ' || c == '\\t' || c == 0x1A;", f"`{member}` left out of a `||` chain")
+                for member in ("c == ' '", "c == '\\t'", "c == 0x1A")} | {
+                ("return FILE_SHARE_READ | FILE_SHARE_WRITE;",
+                 "`FILE_SHARE_WRITE` left out of a `|` chain"),
+                ("case 1:", "`case 1:` left out of its cases"),
+                ("case 2:", "`case 2:` left out of its cases"),
+                ('return std::strchr(" \\t", k) != nullptr && k > 0 ? 1 : 2;',
+                 '`\\t` left out of `" \\t"`'),
+                ('return std::strchr(" \\t", k) != nullptr && k > 0 ? 1 : 2;',
+                 "`k > 0` left out of a `&&` chain"),
+            }, {
+                ("case 3:", "`case 3:` left out of its cases"),
+            }),
+            ("neighbour", NEIGHBOURS, {
+                ('HMODULE library = LoadLibraryA("x.dll");',
+                 '`LoadLibraryA("x.dll")` -> `GetModuleHandleA("x.dll")`'),
+                ("ExitProcess(1);", "`ExitProcess(1)` -> `TerminateProcess(GetCurrentProcess(), 1)`"),
+                ("ExitProcess(1);", "`ExitProcess(1)` -> `ExitThread(1)`"),
+                ("MoveFileExW(a, b, f);",
+                 "`MoveFileExW(a, b, f)` -> `ReplaceFileW(b, a, nullptr, 0, nullpt...`"),
+                ("MoveFileExW(a, b, f);",
+                 "`MoveFileExW(a, b, f)` -> `(static_cast<void>(f), MoveFileW(a, b))`"),
+                ("HANDLE h = CreateFileW(p, GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);",
+                 "`CREATE_NEW` -> `CREATE_ALWAYS`"),
+            }, set()),
+            ("printed", PRINTED, {
+                ("const double left = wall * (1 - done) / done;",
+                 "term `(1 - done)` dropped from `wall * (1 - done) / done`"),
+                ("const double left = wall * (1 - done) / done;",
+                 "`wall` -> `done` in `wall * (1 - done) / done`"),
+                ("const double left = wall * (1 - done) / done;",
+                 "`wall * (1 - done) / done` + 1"),
+                ('std::snprintf(share, sizeof share, "%d%%", static_cast<int>(done * 100));',
+                 "`done * 100` - 1"),
+                ('out << "<rect x=\\"" << Fixed(wall - 1) << "\\">" << Fixed(passes + limit) << '
+                 '"</rect>";', "term `limit` dropped from `passes + limit`"),
+            }, {
+                ("Store(passes - limit, speed);", "term `limit` dropped from `passes - limit`"),
+                ("const double speed = passes / wall;", "term `wall` dropped from `passes / wall`"),
+                ('out << "<rect x=\\"" << Fixed(wall - 1) << "\\">" << Fixed(passes + limit) << '
+                 '"</rect>";', "`wall - 1` + 1"),
+            }),
+            ("early", EARLY, {
+                ("Count = value;", "`return;` before `Count = value;`"),
+                ("Flush();", "`return;` before `Flush();`"),
+                ("Read();", "`return {};` before `Read();`"),
+            }, {
+                ("Write(value);", "`return;` before `Write(value);`"),
+                ("Log(x);", "`return;` before `Log(x);`"),
+                ("Report();", "`return;` before `Report();`"),
+            }),
+        ]
+        for kind, source, wanted, unwanted in rows:
+            with self.subTest(kind=kind):
+                got = changes(source, {kind})
+                self.assertLessEqual(wanted, got)
+                self.assertFalse(unwanted & got)
+
+    def test_what_a_slip_leaves_in_place(self):
+        rows = [
+            (UNCHECKED, "check of ReadFile dropped: `!ReadFile(file, buffer, room, &got, n...` "
+             "taken as false",
+             "if ((static_cast<void>(!ReadFile(file, buffer, room, &got, nullptr)), false)) {"),
+            (UNCHECKED, "failure of CloseHandle unchecked: `CloseHandle(copy)` taken as done",
+             "ok = (CloseHandle(copy), true) && ok;"),
+            (MEMBERS, "`c == ' '` left out of a `||` chain", "return c == '\\t' || c == 0x1A;"),
+            (MEMBERS, "`c == 0x1A` left out of a `||` chain", "return c == ' ' || c == '\\t';"),
+            (MEMBERS, "`case 2:` left out of its cases", "case 1:\n    return FILE_SHARE"),
+            (MEMBERS, "`case 1:` left out of its cases", "(k) {\n    case 2:\n        return"),
+            (MEMBERS, '`\\t` left out of `" \\t"`', 'std::strchr(" ", k)'),
+            (PRINTED, "`wall * (1 - done) / done` - 1", "left = wall * (1 - done) / done - 1;"),
+            (EARLY, "`return {};` before `Read();`", "    return {}; Read();\n"),
+        ]
+        for source, change, text in rows:
+            with self.subTest(change=change):
+                self.assertIn(text, applied(source, change))
+
+    def test_no_platform_slips_without_windows_h(self):
+        for source in (UNCHECKED, NEIGHBOURS):
+            with self.subTest(source=source[:40]):
+                bare = source.replace("#include <windows.h>\n", "")
+                got = {change for _, change in changes(bare, {"neighbour"})}
+                got |= {c for _, c in changes(bare, {"unchecked"}) if "ReadFile" in c or
+                        "CloseHandle" in c}
+                self.assertEqual(got, set())
+
+    def test_the_functions_mutants_are_keyed_by(self):
+        source = ("void Run::Abandon() {\n    x = 1;\n}\n"
+                  "Panel::Panel(int a) : l(a), top(a + 1) {\n    y = 2;\n}\n"
+                  "bool operator==(const A& a, const A& b) {\n    return a.v == b.v;\n}\n"
+                  "extern \"C\" BOOL WINAPI DllMain(HINSTANCE m, DWORD r, LPVOID) {\n"
+                  "    return TRUE;\n}\n"
+                  "template <typename Fn> auto Guarded(Fn fn) -> decltype(fn()) {\n"
+                  "    return fn();\n}\nint v = 3;\n")
+        tokens, _ = lexer.tokenize(source)
+        owners, _ = structure.functions(tokens)
+        found = {(f.name, f.returns) for f in owners if f}
+        self.assertEqual(found, {("Run::Abandon", "void"), ("Panel::Panel", "void"),
+                                 ("operator==", "value"), ("DllMain", "value"),
+                                 ("Guarded", "unknown")})
+        self.assertEqual({m.function for m in generator.mutants_of("x.cpp", source)
+                          if m.line == 16}, {generator.OUTSIDE_FUNCTIONS})
 
 
 class Draw(unittest.TestCase):
-    def test_a_seed_gives_the_same_sample_from_every_folder(self):
-        mutants = catalogue.all_mutants(ROOT)
-        first = [m.key for m in catalogue.sample(mutants, 60, 7)]
-        self.assertEqual(first, [m.key for m in catalogue.sample(catalogue.all_mutants(ROOT), 60, 7)])
-        self.assertNotEqual(first, [m.key for m in catalogue.sample(mutants, 60, 8)])
+    @classmethod
+    def setUpClass(cls):
+        cls.mutants = catalogue.all_mutants(ROOT)
+
+    def test_a_seed_gives_the_same_draw_of_each_stratum(self):
+        strata = catalogue.parse_strata("product=20,simulator=20,new=20")
+        first = [m.key for m in catalogue.sample(self.mutants, strata, 7)]
+        again = catalogue.sample(catalogue.all_mutants(ROOT), strata, 7)
+        self.assertEqual(first, [m.key for m in again])
+        self.assertNotEqual(first, [m.key for m in catalogue.sample(self.mutants, strata, 8)])
         self.assertEqual(len(set(first)), 60)
-        self.assertEqual({k[0].split("/")[0] for k in first}, set(catalogue.PRODUCT_FOLDERS))
+        by_stratum = {}
+        for m in again:
+            by_stratum.setdefault(
+                "new" if m.kind in generator.SLIP_KINDS else catalogue.area(m.path).split("/")[0],
+                []).append(m)
+        self.assertEqual(len(by_stratum["new"]), 20)
+        self.assertEqual(len(by_stratum["sim"]), 20)
+        self.assertEqual(sum(len(v) for k, v in by_stratum.items() if k not in ("new", "sim")), 20)
+        # Each stratum is spread: the product's draw over its folders, the simulator's
+        # over its parts, the new one over the slips' kinds.
+        self.assertEqual({catalogue.area(m.path) for m in again if m.kind not in
+                          generator.SLIP_KINDS}, set(catalogue.SAMPLED_FOLDERS))
+        self.assertEqual({m.kind for m in by_stratum["new"]}, set(generator.SLIP_KINDS))
+
+    def test_the_strata_as_written(self):
+        self.assertEqual(catalogue.parse_strata("product=3, new=0"), [("product", 3), ("new", 0)])
+        self.assertEqual(catalogue.parse_strata("kinds=2"), [(k, 2) for k in generator.KINDS])
+        for bad in ("", "product", "product=x", "products=3", "product=-1"):
+            with self.subTest(spec=bad):
+                self.assertRaises(ValueError, catalogue.parse_strata, bad)
+        drawn = catalogue.sample(self.mutants, catalogue.parse_strata("kinds=3,all=5"), 1)
+        self.assertEqual(len({id(m) for m in drawn}), len(generator.KINDS) * 3 + 5)
+        for kind in generator.KINDS:
+            self.assertGreaterEqual(sum(m.kind == kind for m in drawn), 3, kind)
 
     def test_the_source_tree_is_only_read(self):
         def state():
             return {p: hashlib.sha1(pathlib.Path(ROOT, p).read_bytes()).hexdigest()
-                    for p in catalogue.product_files(ROOT)}
+                    for p in catalogue.sampled_files(ROOT)}
         before = state()
-        catalogue.sample(catalogue.all_mutants(ROOT), 30, 1)
+        catalogue.sample(catalogue.all_mutants(ROOT), catalogue.parse_strata("all=30"), 1)
         self.assertEqual(state(), before)
 
-    def test_the_equivalents_list_reads_and_matches_by_content(self):
+
+class Equivalents(unittest.TestCase):
+    SOURCE = "int Later() {\n    return 0;\n}\n"
+
+    def test_the_list_reads_and_matches_by_function_or_file(self):
         marked = catalogue.load_equivalents()
         self.assertTrue(marked)
         self.assertTrue(all(reason.strip() for reason in marked.values()))
+        m = [m for m in generator.mutants_of("x.cpp", self.SOURCE) if m.change == "`0` -> `1`"][0]
         with tempfile.TemporaryDirectory() as d:
-            bad = os.path.join(d, "list.txt")
-            with open(bad, "w") as f:
-                f.write("engine/FormatText.cpp | 123 | no reason\n")
-            self.assertRaises(ValueError, catalogue.load_equivalents, bad)
+            listed = os.path.join(d, "list.txt")
+            for line in (catalogue.list_line(m, "why"), f"x.cpp | {m.fingerprint} | `0` -> `1` | why"):
+                with self.subTest(line=line):
+                    with open(listed, "w") as f:
+                        f.write("# a comment\n\n" + line + "\n")
+                    marked = catalogue.load_equivalents(listed)
+                    self.assertEqual(marked[catalogue.marked_key(m, marked)], "why")
+            for bad in ("engine/FormatText.cpp | 123 | no reason",
+                        f"x.cpp | Later | {m.fingerprint} | `0` -> `1`"):
+                with open(listed, "w") as f:
+                    f.write(bad + "\n")
+                self.assertRaises(ValueError, catalogue.load_equivalents, listed)
+
+    def test_rekey_writes_the_older_lines_with_their_functions(self):
+        mutants = generator.mutants_of("x.cpp", self.SOURCE)
+        m = [m for m in mutants if m.change == "`0` -> `1`"][0]
+        lines = ["# kept\n", f"x.cpp | {m.fingerprint} | `0` -> `1` | why, with | in it\n",
+                 "x.cpp | 0123456789 | `1` -> `2` | matches nothing\n",
+                 catalogue.list_line(m, "already new") + "\n"]
+        with tempfile.TemporaryDirectory() as d:
+            listed = os.path.join(d, "list.txt")
+            with open(listed, "w") as f:
+                f.writelines(lines)
+            self.assertEqual(catalogue.rekey(mutants, listed), (1, 1))
+            with open(listed) as f:
+                self.assertEqual(f.readlines(), [lines[0], catalogue.list_line(m, "why, with | in it") +
+                                                 "\n", lines[2], lines[3]])
+
+
+class Summary(unittest.TestCase):
+    def test_the_score_by_stratum_and_kind_with_survivors_and_equivalents(self):
+        source = ("#include <windows.h>\nint F(int a, int b) {\n    if (!CloseHandle(h))\n"
+                  "        return a < b;\n    return a + b;\n}\n")
+        made = {m.change: m for m in generator.mutants_of("engine/x.cpp", source)}
+        results = [(made["`<` -> `<=`"], {"outcome": "killed", "seconds": 10}),
+                   (made["`+` -> `-`"], {"outcome": "survived", "seconds": 30}),
+                   (made["check of CloseHandle dropped: `!CloseHandle(h)` taken as false"],
+                    {"outcome": "timeout", "seconds": 50})]
+        marked = [(made["`<` -> `>=`"], "no test can see it")]
+        out = io.StringIO()
+        with contextlib.redirect_stdout(out):
+            report.print_summary(results, marked, "abc1234", 5, 4, 10, 120)
+        text = out.getvalue()
+        self.assertIn("Mutation score 67%: 2 killed of 3 (killed / (killed + survived)); "
+                      "abc1234, seed 5, 4 of 10 mutants, 2 min", text)
+        self.assertIn("  killed        2  (1 by a timeout)", text)
+        rows = {line.split()[0]: line.split()[1:] for line in text.splitlines()
+                if line.startswith("  ") and len(line.split()) == 8}
+        self.assertEqual(rows["product"], ["2", "1", "1", "0", "1", "50%", "20"])
+        self.assertEqual(rows["new"], ["1", "1", "0", "0", "0", "100%", "50"])
+        self.assertEqual(rows["relational"], ["1", "1", "0", "0", "1", "100%", "10"])
+        self.assertIn("      " + catalogue.list_line(made["`+` -> `-`"]), text)
+        self.assertIn("  engine/x.cpp  F  `<` -> `>=`: no test can see it", text)
 
 
 # Stand-ins for ninja and ctest: the "build" refuses a file holding STILLBORN, the
@@ -187,6 +520,16 @@ class Worker(unittest.TestCase):
             with open(path, "rb") as f:
                 self.assertEqual(f.read(), original)
 
+    def test_a_build_tells_how_far_it_has_got(self):
+        printed = "[1/3] one\nwarning: x\n[2/3] two\n[3/3] three\n"
+        told = []
+        with tempfile.TemporaryDirectory() as tree, tempfile.TemporaryFile() as log:
+            code = worker.run_told([sys.executable, "-c", f"print({printed!r}, end='')"], tree,
+                                   log, told.append)
+            log.seek(0)
+            self.assertEqual((code, log.read().decode()), (0, printed))
+        self.assertEqual(told, ["1/3", "2/3", "3/3"])
+
     def test_every_mutant_of_a_file_taken_out_again(self):
         path = "settings/StateRewrite.cpp"
         with tempfile.TemporaryDirectory() as tree:
@@ -199,7 +542,7 @@ class Worker(unittest.TestCase):
             target = os.path.join(tree, path)
             runner = worker.Runner(tree, None, [sys.executable, "-c", "pass"], 10)
             text = original.decode()
-            for m in operators.mutants_of(path, text)[::25]:
+            for m in generator.mutants_of(path, text)[::25]:
                 check = f"import sys; sys.exit(open({target!r}, newline='').read() != {m.apply(text)!r})"
                 runner.build_cmd = [sys.executable, "-c", check]
                 result = runner.run(path, m.start, m.end, m.replacement, text[m.start:m.end])
