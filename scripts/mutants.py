@@ -13,6 +13,7 @@ the end, also when the run is interrupted.
     scripts/mutants.py [--strata S] [--seed S] [--jobs J]   a sampled run
     scripts/mutants.py --only FILE[:LINE[:CHANGE]] ...      just these mutants
     scripts/mutants.py --list [FILE...]                     the mutants, not run
+    scripts/mutants.py --dry-run [--strata S] [--seed S]    the mutants a run would draw
     scripts/mutants.py --rekey                              the equivalents list's older
                                                             lines rewritten with functions
 
@@ -68,6 +69,8 @@ def arguments():
                    help="run mutants of the equivalents list too (they should survive)")
     p.add_argument("--list", nargs="*", metavar="FILE",
                    help="print the mutants (of the files given, else of all) and stop")
+    p.add_argument("--dry-run", action="store_true",
+                   help="print the mutants that the run would draw, and stop")
     p.add_argument("--rekey", action="store_true",
                    help="rewrite the equivalents list's lines of the older form (file | "
                         "fingerprint | change | reason) with their functions, and stop")
@@ -184,8 +187,18 @@ class Run:
                   flush=True)
 
 
-def work(tree, jobs, run, failures):
+# The room the worker trees leave on their disk, which other work on the machine
+# shares: below it the run stops rather than fill the disk.
+DISK_FREE_LEAST = 8 << 30
+
+
+def work(tree, jobs, run, failures, least=DISK_FREE_LEAST):
     while True:
+        free = shutil.disk_usage(tree.dir).free
+        if free < least:
+            failures.append(f"{tree.name}: stopped, with {free / (1 << 30):.1f} GiB left on the "
+                            f"disk of {tree.dir} (it leaves {least / (1 << 30):.0f} GiB)")
+            return
         try:
             mutant = jobs.get_nowait()
         except queue.Empty:
@@ -259,6 +272,11 @@ def main():
             if args.kind and m.kind not in args.kind:
                 continue
             print(f"{m.where():32} {m.kind:10} {catalogue.list_line(m, '')}")
+        return 0
+    if args.dry_run:
+        for m in sorted(choose(args, catalogue.all_mutants(args.source)),
+                        key=lambda m: (m.kind, m.path, m.line)):
+            print(f"{m.where():32} {m.kind:10} {m.function:28} {m.key[2]}")
         return 0
     if args.rekey:
         done, left = catalogue.rekey(catalogue.all_mutants(args.source))

@@ -520,6 +520,28 @@ class Worker(unittest.TestCase):
             with open(path, "rb") as f:
                 self.assertEqual(f.read(), original)
 
+    def test_a_file_past_the_limit_ends_its_writer(self):
+        writes = [sys.executable, "-c", "open('big', 'wb').write(b'x' * (3 << 20))"]
+        with tempfile.TemporaryDirectory() as tree:
+            with open(os.path.join(tree, "code.cpp"), "w") as f:
+                f.write("0")
+            runner = worker.Runner(tree, BUILD, writes, 10, file_limit=1 << 20)
+            self.assertEqual(runner.run("code.cpp", 0, 1, "1", "0").outcome, "killed")
+            self.assertEqual(os.path.getsize(os.path.join(tree, "big")), 1 << 20)
+            runner.file_limit = 4 << 20
+            self.assertEqual(runner.run("code.cpp", 0, 1, "1", "0").outcome, "survived")
+
+    def test_a_worker_stops_short_of_filling_the_disk(self):
+        import mutants
+        with tempfile.TemporaryDirectory() as d:
+            tree = mutants.Tree(d, 1, 2, 10)
+            os.makedirs(tree.dir)
+            jobs, failures = mutants.queue.Queue(), []
+            jobs.put("a mutant")
+            mutants.work(tree, jobs, mutants.Run(1), failures, least=1 << 62)
+            self.assertEqual(jobs.qsize(), 1)
+            self.assertIn("w1: stopped, with", failures[0])
+
     def test_a_build_tells_how_far_it_has_got(self):
         printed = "[1/3] one\nwarning: x\n[2/3] two\n[3/3] three\n"
         told = []
