@@ -1,6 +1,6 @@
 // A stand-in game for the binding tests: it loads Zarvok.asi while another of its
-// threads runs, as a game's threads do, and that thread answers the plugin's message
-// box as a player would.
+// threads runs, as a game's threads do, and answers the plugin's message box as a
+// player would.
 //
 //   binding-game PLUGIN [ENGINE_FOLDER]
 //
@@ -11,26 +11,34 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
-// The other thread: it never ends, so only the end of the whole process ends it.
-DWORD WINAPI AnswerBoxes(LPVOID started) {
+// The other thread waits and never ends: only the end of the whole process ends it.
+// It holds no lock while it waits, so that the process's end cannot wait on it.
+DWORD WINAPI Wait(LPVOID started) {
     SetEvent(static_cast<HANDLE>(started));
-    HWND answered = nullptr;
-    for (;;) {
-        // A box is read once it shows: its text control is made after the box itself.
-        HWND box = FindWindowA("#32770", nullptr);
-        char text[2048] = {};
-        if (box != nullptr && box != answered && IsWindowVisible(box) &&
-            GetDlgItemTextA(box, 0xFFFF, text, sizeof text) > 0) {
-            answered = box;
+    Sleep(INFINITE);
+    return 0;
+}
+
+// The box is answered on the thread that shows it, once it is activated (its text is
+// there by then), as the simulator's host answers it.
+LRESULT CALLBACK Answer(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HCBT_ACTIVATE) {
+        HWND box = reinterpret_cast<HWND>(wParam);
+        char name[16] = {};
+        GetClassNameA(box, name, sizeof name);
+        if (std::strcmp(name, "#32770") == 0) {
+            char text[2048] = {};
+            GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
             std::printf("box: %s\n", text);
             std::fflush(stdout);
             PostMessageA(box, WM_COMMAND, IDOK, 0);
         }
-        Sleep(10);
     }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
 } // namespace
@@ -41,11 +49,12 @@ int main(int argc, char** argv) {
         return 2;
     if (argc > 2 && !SetDllDirectoryA(argv[2]))
         return 2;
-    // The thread must be running before the plugin loads: a thread that starts while
-    // another holds the loader lock (the plugin's box is shown from DllMain) waits for it.
+    // The thread must be running before the plugin loads: the plugin's box is shown
+    // from DllMain, under the loader lock, which a thread that starts meanwhile waits for.
     HANDLE started = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    CreateThread(nullptr, 0, AnswerBoxes, started, 0, nullptr);
+    CreateThread(nullptr, 0, Wait, started, 0, nullptr);
     WaitForSingleObject(started, INFINITE);
+    SetWindowsHookExA(WH_CBT, Answer, nullptr, GetCurrentThreadId());
     HMODULE plugin = LoadLibraryA(argv[1]);
     if (plugin == nullptr) {
         std::printf("not loaded: error %lu\n", GetLastError());

@@ -88,7 +88,9 @@ def problems_of(code, out, err, folder):
 
 def wineservers(prefixes):
     """The process ids of the wineservers of the prefixes: a wineserver works in the
-    folder named after its prefix's device and inode."""
+    folder named after its prefix's device and inode. Any Wine process passes through
+    that folder as it starts (it connects to the server's socket from there), so the
+    process must be a wineserver too."""
     names = set()
     for prefix in prefixes:
         st = os.stat(prefix)
@@ -96,7 +98,9 @@ def wineservers(prefixes):
     found = set()
     for pid in filter(str.isdigit, os.listdir("/proc")):
         try:
-            if os.path.basename(os.readlink(f"/proc/{pid}/cwd")) in names:
+            with open(f"/proc/{pid}/comm") as f:
+                server = f.read().startswith("wineserver")
+            if server and os.path.basename(os.readlink(f"/proc/{pid}/cwd")) in names:
                 found.add(int(pid))
         except OSError:
             pass
