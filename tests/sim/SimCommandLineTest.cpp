@@ -234,6 +234,39 @@ TEST_F(SimCommandLine, BadCommandLinesAndFilesGetOneMessage) {
     }
 }
 
+// An output folder that a file stands in the way of is refused, naming what was typed
+// and the file; the file stays as it was, and no folder is made.
+TEST_F(SimCommandLine, AFileInTheWayOfTheOutputFolderIsNamed) {
+    const std::string good = dir + "\\good.toml", file = dir + "\\a file";
+    WriteFileBytes(good, Good);
+    WriteFileBytes(file, "mine");
+    const struct {
+        std::string out, says;
+    } cases[] = {
+        {file, "zarvok-sim: --out " + file + " is a file, where the output folder must be"},
+        {file + "\\run", "zarvok-sim: cannot make the output folder " + file + "\\run: " + file +
+                             " is a file, where a folder must be; "},
+    };
+    std::vector<std::vector<std::string>> runs;
+    for (const auto& c : cases)
+        runs.push_back({good, "--out", c.out});
+    const std::vector<ProcessResult> results = RunSimEach(runs);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].out);
+        EXPECT_EQ(results[i].exitCode, 2u) << results[i].out;
+        std::string problem;
+        const std::string message = OneMessage(results[i].err, runs[i], problem);
+        EXPECT_EQ(problem, "");
+        EXPECT_EQ(message.rfind(cases[i].says, 0), 0u) << results[i].err;
+        // The system's code: the folder cannot be made where the file is.
+        if (i == 1) {
+            EXPECT_EQ(message.substr(message.size() - 11), "(error 183)");
+        }
+        EXPECT_EQ(ReadFileBytes(file), "mine");
+    }
+    EXPECT_EQ(ListFolder(Utf16(dir)).size(), 2u) << "only the scenario and the file";
+}
+
 // A press without a key of its own presses the key that the plugin reads from the
 // settings file, however the file is written: the plugin then toggles once.
 TEST_F(SimCommandLine, APressWithoutAKeyPressesTheHotkeyThePluginReads) {
