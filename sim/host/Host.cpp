@@ -60,7 +60,7 @@ int EndRun(int code) {
     return ending.end != nullptr ? ending.end(code) : code;
 }
 
-// Refuses bad input with one line on stderr, whatever the input echoed in it holds.
+// Refuses bad input with one message on stderr, whatever the input echoed in it holds.
 int Fail(const std::string& text) {
     sim::Tell("zarvok-sim: " + text);
     return SimExit_BadInput;

@@ -41,8 +41,8 @@ struct ReplayTrace {
 
 // Reads the whole trace before the run begins, which may write its own trace where
 // this one lies. A last line without its line end, where a trace was cut short, is left
-// out; a first line without one is no trace. Returns false, with a line on stderr, when
-// it cannot.
+// out; a first line without one is no trace. Returns false, with a message on stderr,
+// when it cannot.
 bool ReadReplayTrace(const std::string& tracePath, ReplayTrace& trace);
 
 // Plays the trace until the run ends it inside a wait (the process ends there), or

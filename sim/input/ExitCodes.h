@@ -10,7 +10,7 @@ extern "C" {
 enum SimExitCode {
     SimExit_Done = 0,
     SimExit_PluginFatal = 1,   // the plugin ended the process after its critical-error box
-    SimExit_BadInput = 2,      // bad input or a missing file: one line on stderr, no folder
+    SimExit_BadInput = 2,      // bad input or a missing file: one message on stderr, no folder
     SimExit_EngineErrors = 3,  // the plugin misused the engine (listed in the account)
     SimExit_MainReturned = 4,  // the plugin's main returned, which it never may
     SimExit_TraceEnded = 5,    // a replayed trace ended before the run did

@@ -31,7 +31,7 @@ namespace sim {
 class Run {
   public:
     // Returns SimExit_Done when the run can start, else the code to end with: 2 with a
-    // line on stderr, or 130 without one (interrupted before the first pass).
+    // message on stderr, or 130 without one (interrupted before the first pass).
     int Configure(const RunOptions& options);
     // Returns the run's world, or the end-to-end world when none was configured.
     World& GetWorld();
