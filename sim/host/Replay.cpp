@@ -58,13 +58,18 @@ bool ReadOp(const nlohmann::json& j, Names& names, ReplayOp& op) {
 
 } // namespace
 
-bool ReadReplayTrace(const std::string& tracePath, ReplayTrace& trace) {
-    Names names{trace.names, {}};
-    std::vector<ReplayOp>& ops = trace.ops;
-    const std::string& path = tracePath;
-    size_t lineNo = 0;
+namespace {
+
+// Takes a trace's lines one by one into the trace; stops at the first that is wrong,
+// with what is wrong in `problem`.
+struct TraceLines {
+    ReplayTrace& trace;
+    const std::string& path;
+    Names names;
+    size_t lineNo;
     std::string problem;
-    const unsigned long error = ReadLines(tracePath, [&](std::string_view line, bool whole) {
+
+    bool Take(std::string_view line, bool whole) {
         ++lineNo;
         if (!whole) {
             if (lineNo == 1)
@@ -73,35 +78,42 @@ bool ReadReplayTrace(const std::string& tracePath, ReplayTrace& trace) {
         }
         if (lineNo == 1) {
             problem = ReadMadeBy(line, trace.bound, trace.madeBy);
-            if (!problem.empty()) {
+            if (!problem.empty())
                 problem = path + ": " + problem;
-                return false;
-            }
-            if (trace.bound)
-                return true;
+            if (!problem.empty() || trace.bound)
+                return problem.empty();
         }
         if (line.empty())
             return true;
-        ReplayOp op;
         try {
             const nlohmann::json j = nlohmann::json::parse(line);
             // A run that was interrupted ends its trace with the note of it.
-            trace.interrupted = j.value("kind", "") == "note" && j.value("topic", "") == "interrupt"
-                                    ? j.value("text", "")
-                                    : "";
+            const bool interrupt =
+                j.value("kind", "") == "note" && j.value("topic", "") == "interrupt";
+            trace.interrupted = interrupt ? j.value("text", "") : "";
+            ReplayOp op;
             if (ReadOp(j, names, op))
-                ops.push_back(op);
+                trace.ops.push_back(op);
         } catch (const std::exception& e) {
             problem = path + ":" + std::to_string(lineNo) + ": not a trace line: " + e.what();
             return false;
         }
         return true;
-    });
+    }
+};
+
+} // namespace
+
+bool ReadReplayTrace(const std::string& tracePath, ReplayTrace& trace) {
+    TraceLines lines{trace, tracePath, {trace.names, {}}, 0, {}};
+    const unsigned long error = ReadLines(
+        tracePath, [&lines](std::string_view line, bool whole) { return lines.Take(line, whole); });
+    std::string& problem = lines.problem;
     if (error != 0)
-        problem = "cannot read the trace " + path + ": " + PathReason(tracePath, error);
+        problem = "cannot read the trace " + tracePath + ": " + PathReason(tracePath, error);
     // An empty file, or lines of nothing a replay plays, is no run's trace.
-    else if (problem.empty() && ops.empty())
-        problem = path + " holds no engine calls, waits or strings: not a trace";
+    else if (problem.empty() && trace.ops.empty())
+        problem = tracePath + " holds no engine calls, waits or strings: not a trace";
     if (!problem.empty()) {
         Tell("zarvok-sim: " + problem);
         return false;
