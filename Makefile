@@ -12,13 +12,13 @@ TESTENV  = ZARVOK_WINE_SERVERS=$(WINE_SERVERS) $(WINEENV)
 CTEST    = ctest --test-dir $(BUILD) --output-on-failure --no-tests=error --timeout 600
 
 .PHONY: all help setup configure build test goldens fuzz run bench dist compare symbolize \
-  mutants clean
+  mutants test-debian remove-debian clean
 
-## The targets. Each makes what it needs first, and all but help and clean run setup,
-## which is quick when everything is there; `make` alone is `make build`. BUILD=dir
-## names another build folder (default build), PRESET= another configure preset
-## (win32; win32-debug is the one without optimisation), JOBS= the parallel jobs (the
-## number of CPUs).
+## The targets. Each makes what it needs first, and all but help, clean and
+## remove-debian run setup, which is quick when everything is there; `make` alone is
+## `make build`. BUILD=dir names another build folder (default build), PRESET= another
+## configure preset (win32; win32-debug is the one without optimisation), JOBS= the
+## parallel jobs (the number of CPUs).
 
 all: build
 
@@ -134,6 +134,20 @@ MUTANTS_JOBS  ?= $(shell n=$$(nproc); echo $$(( n < 6 ? n : 6 )))
 mutants: setup
 	xvfb-run -a python3 scripts/mutants.py --count $(MUTANTS_COUNT) --seed $(MUTANTS_SEED) \
 	  --jobs $(MUTANTS_JOBS)
+
+# The suite on another Debian release (scripts/debian-root.sh): a root of its own made
+# from Debian's packages, outside the checkout, made once and reused; HEAD is cloned
+# into it and goes through make test and make run. Not part of make test.
+DEBIAN ?= 13
+## as root, make test and make run on Debian DEBIAN (13, or 12)
+## in a root of its own, made once: DEBIAN_ROOT= (default
+## /var/tmp/zarvok-debian-DEBIAN) (docs/testing.md)
+test-debian:
+	JOBS=$(JOBS) bash scripts/debian-root.sh test $(DEBIAN) $(DEBIAN_ROOT)
+
+## removes that root
+remove-debian:
+	bash scripts/debian-root.sh remove $(DEBIAN) $(DEBIAN_ROOT)
 
 ## removes the build folder and dist/
 clean:

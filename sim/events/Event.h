@@ -67,10 +67,11 @@ struct Event {
     std::string_view actorName;
     uint32_t actorNumber = 0;
     // Call: a host-string argument's text; Debug, Note, Error, MessageBox, StringCreate and
-    // StringFree: their text. Empty (nothing allocated) for the other events.
+    // StringFree: their text; Register: the module's file name. Empty (nothing allocated)
+    // for the other events.
     std::string text;
     std::string detail;  // MessageBox caption; Note topic
-    uint32_t handle = 0; // StringCreate/StringFree handle; Register module; Wait milliseconds;
+    uint32_t handle = 0; // StringCreate/StringFree handle; Wait milliseconds;
                          // ActorMoves/HealthChanges the actor
     uint32_t result = 0; // Call: result cell as returned; Note: its value
     bool hasResult = false;

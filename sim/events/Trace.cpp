@@ -72,7 +72,7 @@ char* WriteFields(const Event& e, char* out) {
     case EventKind::Wait:
         return WriteJsonNumber(Put(out, ",\"ms\":"), uint64_t{e.handle});
     case EventKind::Register:
-        return WriteJsonNumber(Put(out, ",\"module\":"), uint64_t{e.handle});
+        return WriteJsonString(Put(out, ",\"module\":"), e.text);
     case EventKind::MessageBox:
         out = WriteJsonString(Put(out, ",\"caption\":"), e.detail);
         return WriteJsonString(Put(out, ",\"text\":"), e.text);

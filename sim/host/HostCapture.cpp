@@ -4,8 +4,10 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace sim {
 
@@ -14,6 +16,7 @@ namespace {
 SimEngine_HostDebugFn EngineDebug = nullptr;
 SimEngine_HostMessageBoxFn EngineMessageBox = nullptr;
 HHOOK BoxHook = nullptr;
+std::vector<HWND> ShownBoxes; // this thread's boxes on the screen, each recorded
 bool Quiet = false;
 
 LONG CALLBACK CaptureDebugOutput(EXCEPTION_POINTERS* info) {
@@ -78,27 +81,41 @@ BOOL CALLBACK ReadBoxControl(HWND control, LPARAM param) {
     return TRUE;
 }
 
+// A box of this thread: the plugin's box is shown by the thread that loads it. Wine also
+// calls this thread's hook when a window of another process is activated (the runs of
+// a test share one display, and another run's box takes the focus as this one's
+// closes): Wine 10 in most runs of twelve boxes at once, Wine 8 now and then.
+bool IsOwnBox(HWND window) {
+    char className[64] = {};
+    GetClassNameA(window, className, sizeof className);
+    return std::string(className) == "#32770" &&
+           GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId();
+}
+
+// Records a box and dismisses it at its first activation, once its dialog is built.
+// Under Wine 10 a box can be activated again before it closes (the focus comes back to
+// it from another run's box): it is recorded once, until its window is destroyed.
 LRESULT CALLBACK DismissMessageBoxes(int code, WPARAM wParam, LPARAM lParam) {
-    if (code == HCBT_ACTIVATE) {
-        HWND window = reinterpret_cast<HWND>(wParam);
-        char className[64] = {};
-        GetClassNameA(window, className, sizeof className);
-        if (std::string(className) == "#32770") {
-            char caption[1024] = {};
-            char text[2048] = {};
-            GetWindowTextA(window, caption, sizeof caption);
-            GetDlgItemTextA(window, 0xFFFF, text, sizeof text);
-            BoxLook look;
-            EnumChildWindows(window, ReadBoxControl, reinterpret_cast<LPARAM>(&look));
-            PrintHostEvent({{"host", "message-box"},
-                            {"caption", caption},
-                            {"text", text},
-                            {"icon", look.icon},
-                            {"buttons", look.buttons}});
-            if (EngineMessageBox)
-                EngineMessageBox(caption, text);
-            PostMessageA(window, WM_COMMAND, IDOK, 0);
-        }
+    HWND window = reinterpret_cast<HWND>(wParam);
+    const auto shown = std::find(ShownBoxes.begin(), ShownBoxes.end(), window);
+    if (code == HCBT_DESTROYWND && shown != ShownBoxes.end())
+        ShownBoxes.erase(shown);
+    if (code == HCBT_ACTIVATE && shown == ShownBoxes.end() && IsOwnBox(window)) {
+        ShownBoxes.push_back(window);
+        char caption[1024] = {};
+        char text[2048] = {};
+        GetWindowTextA(window, caption, sizeof caption);
+        GetDlgItemTextA(window, 0xFFFF, text, sizeof text);
+        BoxLook look;
+        EnumChildWindows(window, ReadBoxControl, reinterpret_cast<LPARAM>(&look));
+        PrintHostEvent({{"host", "message-box"},
+                        {"caption", caption},
+                        {"text", text},
+                        {"icon", look.icon},
+                        {"buttons", look.buttons}});
+        if (EngineMessageBox)
+            EngineMessageBox(caption, text);
+        PostMessageA(window, WM_COMMAND, IDOK, 0);
     }
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }

@@ -33,6 +33,10 @@ std::string FullPath(const std::string& path);
 // Whether a file or folder of that path exists.
 bool PathExists(const std::string& path);
 
+// The file name, without its folder, of the module loaded at that handle; an empty text
+// when no module is.
+std::string ModuleFileName(const void* module);
+
 // std::fopen for a UTF-8 path.
 inline std::FILE* OpenFile(const std::string& utf8, const char* mode) {
 #ifdef _WIN32

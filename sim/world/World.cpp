@@ -1,6 +1,9 @@
 #include "sim/world/World.h"
 
+#include "sim/input/FilePath.h"
+
 #include <algorithm>
+#include <cstdio>
 #include <limits>
 #include <utility>
 
@@ -218,10 +221,19 @@ void World::StringFree(uint32_t handle) {
         Error("BSString_Free of a handle that is not live: " + std::to_string(handle));
 }
 
+// The module is named by its file, not by its handle: where the system loads a DLL
+// is its own choice (Wine 10 and Windows move it from run to run), and a trace must not
+// change with it.
 void World::RegisterPlugin(const void* module) {
     Event event;
     event.kind = EventKind::Register;
-    event.handle = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(module));
+    event.text = ModuleFileName(module);
+    if (event.text.empty()) {
+        char handle[40];
+        std::snprintf(handle, sizeof handle, "no module at 0x%08X",
+                      static_cast<unsigned>(reinterpret_cast<uintptr_t>(module)));
+        event.text = handle;
+    }
     Record(std::move(event));
 }
 

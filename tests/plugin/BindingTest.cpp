@@ -114,7 +114,9 @@ void CheckRun(const BindingCase& c, const HostRun& run) {
         EXPECT_TRUE(boxes.empty());
         ASSERT_EQ(loaded.size(), 1u) << "LoadLibrary failed: DllMain did not return TRUE";
         ASSERT_EQ(registered.size(), 1u);
-        EXPECT_EQ(registered[0]["module"], loaded[0]["module"])
+        // The trace names the module by its file; a handle of the host, of the engine or
+        // of nothing names another one.
+        EXPECT_EQ(registered[0]["module"], "Zarvok.asi")
             << "RegisterPlugin must get the plugin's own module handle";
         EXPECT_EQ(OfKind(run.host, "main").size(), 1u);
         EXPECT_FALSE(OfKind(run.trace, "wait").empty()) << "main did not run";

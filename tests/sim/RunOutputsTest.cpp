@@ -139,7 +139,9 @@ TEST_F(RunOutputs, ALongRunShowsWhereItStandsUnlessQuiet) {
     }
     EXPECT_EQ(r[1].err, "") << "--quiet";
     for (const ProcessResult& run : r) {
-        EXPECT_TRUE(Contains(run.out, "Zarvok simulator: ")) << run.out;
+        // The path follows on the same line or, when it is too long for it, on the next:
+        // Wine 10's temporary folder is 15 characters longer than Wine 8's.
+        EXPECT_TRUE(Contains(run.out, "Zarvok simulator:")) << run.out;
         EXPECT_FALSE(Contains(run.out, "zarvok-sim: pass")) << "progress stays off stdout";
     }
 }

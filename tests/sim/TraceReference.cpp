@@ -39,7 +39,7 @@ std::string TraceReference(const Event& e) {
         j["ms"] = e.handle;
         break;
     case EventKind::Register:
-        j["module"] = e.handle;
+        j["module"] = e.text;
         break;
     case EventKind::MessageBox:
         j["caption"] = e.detail;
