@@ -33,6 +33,8 @@ echo "no-scenario --passes 40" >>"$worlds"
 
 run_all() { # BIN OUT
   while read -r name args; do
+    # The world without a scenario writes its trace into a folder that must exist.
+    mkdir -p "$2/$name"
     # shellcheck disable=SC2086
     wine "$1/bin/zarvok-sim.exe" $args --out "$2/$name" >"$2/$name.stdout" 2>&1 || true
   done <"$worlds"
@@ -76,7 +78,7 @@ while read -r name _; do
   # A world that REF's build cannot play (a test world newer than REF, in a form it does
   # not read) has nothing to compare; one that this build no longer plays differs.
   if [ ! -e "$out/old/$name/trace.jsonl" ] && [ ! -e "$out/old/$name/account.json" ] &&
-    [ -e "$out/new/$name" ]; then
+    { [ -e "$out/new/$name/trace.jsonl" ] || [ -e "$out/new/$name/account.json" ]; }; then
     echo "compare-runs: $name: only this build plays it; not compared"
     continue
   fi

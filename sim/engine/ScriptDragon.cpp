@@ -9,6 +9,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstdio>
 #include <exception>
 #include <new>
@@ -17,12 +18,21 @@
 
 namespace {
 
+// Set once the process is to end with a code of the simulator's own: the run's record
+// is then in hand, and its end at the engine's unloading has nothing more to do.
+std::atomic<bool> ending{false};
+
+[[noreturn]] void EndProcess(int code) {
+    ending.store(true);
+    ExitProcess(static_cast<UINT>(code));
+}
+
 // A failure of the simulator itself: one line, and the process ends with its own code.
 // Nothing may cross the exports unwinding: the plugin's frames have no unwind tables,
 // and the host's runtime is not the engine's.
 [[noreturn]] void InternalFailure(const char* what) {
     sim::Print(stderr, "zarvok-sim: internal failure: " + sim::Printable(what) + "\n");
-    ExitProcess(SimExit_Internal);
+    EndProcess(SimExit_Internal);
 }
 
 template <typename Fn> auto Guarded(Fn fn) -> decltype(fn()) {
@@ -47,29 +57,17 @@ sim::World& TheWorld() {
     return TheRun().GetWorld();
 }
 
-// Ctrl-C, Ctrl-Break or a closed console: the run ends at its next wait, as
-// interrupted, with its account and report. The plugin's thread is inside main, so
-// the run cannot end here.
-BOOL WINAPI OnConsoleControl(DWORD type) {
-    TheRun().Interrupt(type == CTRL_C_EVENT       ? "by Ctrl-C"
-                       : type == CTRL_BREAK_EVENT ? "by Ctrl-Break"
-                                                  : "as the console closed");
-    // After a close, a logoff or a shutdown the system ends the process once this
-    // returns: wait for the run's own end, whose ExitProcess ends this thread too.
-    if (type != CTRL_C_EVENT && type != CTRL_BREAK_EVENT)
-        Sleep(INFINITE);
-    return TRUE;
-}
-
 } // namespace
 
-// A run that ends otherwise (the plugin ends the process, or the host returns)
-// still leaves its record.
+// A run that ends otherwise (the plugin ends the process) still leaves its record; a
+// record that cannot be written ends the process with that code instead, which wins
+// over the plugin's.
 extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
     if (reason == DLL_PROCESS_ATTACH)
         std::set_terminate([] { InternalFailure("the C++ runtime ended the run"); });
-    if (reason == DLL_PROCESS_DETACH)
-        Guarded([] { TheRun().Abandon(); });
+    if (reason == DLL_PROCESS_DETACH && !ending.load())
+        if (Guarded([] { return TheRun().Abandon(); }) == SimExit_WriteFailed)
+            TerminateProcess(GetCurrentProcess(), SimExit_WriteFailed);
     return TRUE;
 }
 
@@ -87,10 +85,7 @@ void __cdecl RegisterPlugin(ModuleHandle plugin) {
 void __cdecl WaitMs(uint32_t ms) {
     if (!Guarded([&] { return TheRun().WaitMs(ms); }))
         return;
-    const bool clean = Guarded([] { return TheRun().Finish(); });
-    ExitProcess(TheRun().Interrupted() ? SimExit_Interrupted
-                : clean                ? SimExit_Done
-                                       : SimExit_EngineErrors);
+    EndProcess(Guarded([] { return TheRun().Finish(); }));
 }
 
 uint32_t __cdecl BSString_Create(const char* text) {
@@ -121,10 +116,17 @@ ENGINE_EXPORTS(SAME_TYPE, SAME_TYPE)
 // The simulator's control exports, exported by their attribute in every variant; the
 // engine's exports come from the variant's export file.
 __declspec(dllexport) int __cdecl SimEngine_Configure(const SimEngineSettings* settings) {
-    TheRun();
-    SetConsoleCtrlHandler(OnConsoleControl, TRUE);
-    return Guarded([&] { return TheRun().Configure(RunOptionsOf(*settings)); }) ? SimExit_Done
-                                                                                : SimExit_BadInput;
+    return Guarded([&] { return TheRun().Configure(RunOptionsOf(*settings)); });
+}
+
+__declspec(dllexport) void __cdecl SimEngine_Interrupt(const char* how) {
+    TheRun().Interrupt(how);
+}
+
+__declspec(dllexport) int __cdecl SimEngine_End(int code) {
+    const int end = Guarded([&] { return TheRun().End(code); });
+    ending.store(true);
+    return end;
 }
 
 __declspec(dllexport) void __cdecl SimEngine_StartTiming(void) {

@@ -2,21 +2,10 @@
 // exports. Only plain C types cross: host and engine each carry their own C++ runtime.
 #pragma once
 
+#include "sim/input/ExitCodes.h"
 #include "sim/input/RunOptions.h"
 
 extern "C" {
-
-// zarvok-sim's exit codes; --help lists them.
-enum SimExitCode {
-    SimExit_Done = 0,
-    SimExit_PluginFatal = 1,   // the plugin ended the process after its critical-error box
-    SimExit_BadInput = 2,      // bad input or a missing file: one line on stderr, no report
-    SimExit_EngineErrors = 3,  // the plugin misused the engine (listed in the account)
-    SimExit_MainReturned = 4,  // the plugin's main returned, which it never may
-    SimExit_TraceEnded = 5,    // a replayed trace ended before the run did
-    SimExit_Internal = 6,      // the simulator failed in itself: out of memory, an exception
-    SimExit_Interrupted = 130, // Ctrl-C or a closed console ended the run, as shells count it
-};
 
 // The run the host's command line asks for, field for field the run's options.
 struct SimEngineSettings {
@@ -30,8 +19,17 @@ struct SimEngineSettings {
 };
 
 // Sets up the run. Returns SimExit_Done when it can start, else the exit code to end
-// with (a line on stderr says why).
+// with: bad input (a line on stderr says why), or an interrupt that came before the first
+// pass (the host says so). Then the run has left nothing.
 typedef int(__cdecl* SimEngine_ConfigureFn)(const struct SimEngineSettings* settings);
+// Asks the run to end at its next wait, as interrupted `how` ("by Ctrl-C", a text that
+// lives as long as the process). Safe from any thread, also before the configure.
+typedef void(__cdecl* SimEngine_InterruptFn)(const char* how);
+// The host is ending the process with `code` before the run's own end: before the first
+// pass a refusal (2) or an interrupt (130) leaves nothing of the run; else the record of
+// what ran is kept. Returns the code to end with, which is 7 when the record could not
+// be written (a line on stderr says so).
+typedef int(__cdecl* SimEngine_EndFn)(int code);
 // After a successful configure with a scenario: the game's folder (the current
 // directory while main runs) and the plugin's folder beneath it, as full UTF-8 paths;
 // empty without one.

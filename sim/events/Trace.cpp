@@ -1,7 +1,6 @@
 #include "sim/events/Trace.h"
 
 #include "sim/events/JsonDouble.h"
-#include "sim/input/FilePath.h"
 
 #include <cstring>
 
@@ -143,45 +142,6 @@ void WriteTrace(const std::vector<Event>& events, std::ostream& out) {
         const char* end = lines.Write(event, text.data());
         out.write(text.data(), end - text.data());
     }
-}
-
-bool TraceFile::Open(const std::string& path) {
-    Close();
-    file_ = OpenFile(path, "wb");
-    if (file_ == nullptr)
-        return false;
-    // The block goes to the file in one write: the C runtime's own buffer would only copy it.
-    std::setvbuf(file_, nullptr, _IONBF, 0);
-    buffer_.resize(1 << 20);
-    used_ = 0;
-    return true;
-}
-
-void TraceFile::WriteLine(const Event& event) {
-    const size_t room = TraceLineWriter::Room(event);
-    if (used_ + room > buffer_.size()) {
-        Flush();
-        if (room > buffer_.size())
-            buffer_.resize(room);
-    }
-    used_ = static_cast<size_t>(lines_.Write(event, buffer_.data() + used_) - buffer_.data());
-}
-
-void TraceFile::Flush() {
-    if (file_ == nullptr)
-        return;
-    if (used_ > 0)
-        std::fwrite(buffer_.data(), 1, used_, file_);
-    used_ = 0;
-    std::fflush(file_);
-}
-
-void TraceFile::Close() {
-    if (file_ == nullptr)
-        return;
-    Flush();
-    std::fclose(file_);
-    file_ = nullptr;
 }
 
 } // namespace sim

@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -37,27 +36,5 @@ class TraceLineWriter {
 std::string EventToJson(const Event& event);
 // Writes the traced events of the list.
 void WriteTrace(const std::vector<Event>& events, std::ostream& out);
-
-// The trace file of a run, written as the events come, in large blocks.
-class TraceFile {
-  public:
-    ~TraceFile() { Close(); }
-    bool Open(const std::string& path);
-    bool IsOpen() const { return file_ != nullptr; }
-    void Write(const Event& event) {
-        if (file_ != nullptr && IsTraced(event.kind))
-            WriteLine(event);
-    }
-    void Flush();
-    void Close();
-
-  private:
-    void WriteLine(const Event& event);
-
-    std::FILE* file_ = nullptr;
-    std::vector<char> buffer_;
-    size_t used_ = 0;
-    TraceLineWriter lines_;
-};
 
 } // namespace sim

@@ -5,6 +5,7 @@
 #include "sim/input/Thousands.h"
 
 #include <cstring>
+#include <iterator>
 #include <type_traits>
 
 namespace sim {
@@ -86,11 +87,12 @@ struct ExitCodeSpec {
 const ExitCodeSpec ExitCodes[] = {
     {SimExit_Done, "done"},
     {SimExit_PluginFatal, "the plugin ended the process after its critical-error box"},
-    {SimExit_BadInput, "bad input or a missing file (one line on stderr, no report)"},
+    {SimExit_BadInput, "bad input or a missing file (one line on stderr, no output folder)"},
     {SimExit_EngineErrors, "the plugin misused the engine (engine errors, listed in the account)"},
     {SimExit_MainReturned, "the plugin's main returned, which it never may"},
     {SimExit_TraceEnded, "a replayed trace ended before the run did"},
     {SimExit_Internal, "the simulator failed in itself: out of memory, an exception (one line)"},
+    {SimExit_WriteFailed, "an output could not be written whole (one line names it)"},
     {SimExit_Interrupted, "interrupted by Ctrl-C or a closed console: the account of what ran"},
 };
 
@@ -178,6 +180,10 @@ void PrintUsage(FILE* to) {
     std::fputs("\nExit codes:\n", to);
     for (const ExitCodeSpec& e : ExitCodes)
         std::fprintf(to, "  %d  %s\n", e.code, e.meaning);
+    std::fputs("When several apply, the first of", to);
+    for (size_t k = 0; k < std::size(SimExitOrder); ++k)
+        std::fprintf(to, "%s %d", k == 0 ? "" : ",", SimExitOrder[k]);
+    std::fputs(" wins.\n", to);
     std::fputs("\nLimits (a scenario or an option past one is refused):\n", to);
     for (const Limit* limit : limits::All)
         std::fprintf(to, "  %s: %s (%s)\n", limit->what, Describe(*limit).c_str(), limit->why);

@@ -9,11 +9,13 @@
 #include "engine/EngineInterface.h"
 #include "sim/engine/SimEngineControl.h"
 #include "sim/host/CommandLine.h"
+#include "sim/host/ConsoleControl.h"
 #include "sim/host/HostCapture.h"
 #include "sim/host/Replay.h"
 #include "sim/input/Console.h"
 #include "sim/input/Echo.h"
 #include "sim/input/FilePath.h"
+#include "sim/input/OutputFile.h"
 
 #include <windows.h>
 
@@ -28,15 +30,50 @@ namespace {
 
 using sim::PrintHostEvent;
 
+// What the end of the process needs: the engine's end of the run, and, until main
+// begins, the plugin loaded from the game folder and the current directory the host
+// started in: a run that leaves nothing removes the plugin's copy and the folders, which
+// neither a loaded image nor the current directory may be.
+struct Ending {
+    SimEngine_EndFn end = nullptr;
+    HMODULE pluginBeforeMain = nullptr;
+    std::wstring dirBeforeMain;
+} ending;
+
+// The plugin and the game folder let go, before main begins.
+void LeaveTheGameFolder() {
+    if (ending.pluginBeforeMain != nullptr)
+        FreeLibrary(ending.pluginBeforeMain);
+    if (!ending.dirBeforeMain.empty())
+        SetCurrentDirectoryW(ending.dirBeforeMain.c_str());
+    ending.pluginBeforeMain = nullptr;
+    ending.dirBeforeMain.clear();
+}
+
+// The code to end with, once the run has ended as `code` says (SimEngine_EndFn).
+int EndRun(int code) {
+    LeaveTheGameFolder();
+    return ending.end != nullptr ? ending.end(code) : code;
+}
+
 // Refuses bad input with one line on stderr, whatever the input echoed in it holds.
 int Fail(const std::string& text) {
     sim::Print(stderr, "zarvok-sim: " + sim::Printable(text) + "\n");
     return SimExit_BadInput;
 }
 
+// An interrupt before the first pass: the run leaves nothing, and one line says so.
+int Interrupted(const char* how) {
+    sim::Print(stderr, std::string("zarvok-sim: interrupted ") + how +
+                           " before the first pass: no output\n");
+    return SimExit_Interrupted;
+}
+
 // Ends the process on a failure of the simulator itself, not of the input or the plugin.
 [[noreturn]] void InternalFailure(const std::string& what) {
     sim::Print(stderr, "zarvok-sim: internal failure: " + sim::Printable(what) + "\n");
+    if (ending.end != nullptr)
+        ending.end(SimExit_Internal);
     ExitProcess(SimExit_Internal);
 }
 
@@ -100,9 +137,10 @@ constexpr uint32_t MainStackRoom = 1024 * 1024;
 // 16-byte aligned at 0, and off it by the skew, as an engine built with another
 // compiler may call it (the Win32 ABI promises only 4-byte alignment). The pages down
 // to there are touched first, in order, as a deep call would, so that the system
-// commits them. False, without calling, when that address is not on this thread's
-// stack with room below it, or the host's frames reach that deep already.
-bool CallPluginMain(void(__cdecl* entry)(), uint32_t skew) {
+// commits them, and then `start` begins the run's first pass. False, without calling
+// either, when that address is not on this thread's stack with room below it, or the
+// host's frames reach that deep already.
+bool CallPluginMain(void(__cdecl* entry)(), uint32_t skew, SimEngine_StartTimingFn start) {
     uint32_t now;
     asm volatile("mov %%esp, %0" : "=r"(now));
     MEMORY_BASIC_INFORMATION stack{};
@@ -114,6 +152,8 @@ bool CallPluginMain(void(__cdecl* entry)(), uint32_t skew) {
         return false;
     for (uint32_t page = (now & ~4095u) - 4096; page >= (at & ~4095u); page -= 4096)
         static_cast<void>(*reinterpret_cast<volatile const char*>(page));
+    if (start != nullptr)
+        start();
     asm volatile("mov %%esp, %%esi\n\t"
                  "mov %1, %%esp\n\t"
                  "call *%0\n\t"
@@ -153,6 +193,12 @@ bool IsImage(const std::string& path) {
     return image != nullptr;
 }
 
+// A path that Win32 would take for another file or folder is refused, never followed:
+// "--out res." would write into "res". Returns what is wrong, or an empty text.
+std::string Rewritten(const std::string& path) {
+    return path.empty() ? std::string() : sim::RewrittenPart(path);
+}
+
 // The plugin and the engine: as given (or found beside zarvok-sim.exe), for what is
 // printed, and in full, for what is loaded.
 struct Modules {
@@ -169,6 +215,12 @@ int Complete(sim::CommandLine& line, Modules& modules) {
         return Fail("a scenario needs the engine; drop --no-engine");
     if (!line.replayPath.empty() && !scenario)
         return Fail("--replay needs the scenario that made the trace");
+    for (const auto& [option, path] :
+         {std::pair<const char*, const std::string*>{"--out", &line.outDir},
+          {"--plugin", &line.pluginPath},
+          {"--engine", &line.enginePath}})
+        if (const std::string problem = Rewritten(*path); !problem.empty())
+            return Fail(std::string(option) + " " + *path + ": " + problem);
     const std::string exeDir = ExeDir();
     modules.plugin = line.pluginPath.empty() ? exeDir + "Zarvok.asi" : line.pluginPath;
     modules.engine =
@@ -176,10 +228,14 @@ int Complete(sim::CommandLine& line, Modules& modules) {
     modules.pluginFull = FullPath(modules.plugin);
     modules.engineFull = FullPath(modules.engine);
     if (scenario) {
-        if (const std::string problem = NotAFile(line.scenarioPath); !problem.empty()) {
+        std::string problem = NotAFile(line.scenarioPath);
+        if (!problem.empty())
+            problem += ", not a scenario file";
+        else
+            problem = Rewritten(line.scenarioPath);
+        if (!problem.empty()) {
             // The refusal takes the scenario reader's form: the file, then what is wrong.
-            sim::Print(stderr, sim::Printable(line.scenarioPath) + ": error: " + problem +
-                                   ", not a scenario file\n");
+            sim::Print(stderr, sim::Printable(line.scenarioPath + ": error: " + problem) + "\n");
             return SimExit_BadInput;
         }
         if (line.outDir.empty())
@@ -188,6 +244,8 @@ int Complete(sim::CommandLine& line, Modules& modules) {
     if (!line.replayPath.empty()) {
         if (const std::string problem = NotAFile(line.replayPath); !problem.empty())
             return Fail("--replay " + line.replayPath + " is " + problem + ", not a trace");
+        if (const std::string problem = Rewritten(line.replayPath); !problem.empty())
+            return Fail("--replay " + line.replayPath + ": " + problem);
         // Refused here, before the engine makes the run's folder.
         if (!sim::PathExists(line.replayPath))
             return Fail("no trace at " + line.replayPath);
@@ -211,7 +269,8 @@ struct Engine {
     std::string Shown(const std::string& path) const { return shown ? shown(path.c_str()) : path; }
 };
 
-// Loads and configures the engine.
+// Loads and configures the engine. From then on interrupts reach its run too, and the
+// process ends through its end of the run.
 int LoadEngine(const sim::CommandLine& line, const Modules& modules, Engine& engine) {
     engine.module = LoadLibraryW(sim::WidePath(modules.engineFull).c_str());
     if (engine.module == nullptr)
@@ -220,15 +279,23 @@ int LoadEngine(const sim::CommandLine& line, const Modules& modules, Engine& eng
     auto configure = Entry<SimEngine_ConfigureFn>(engine.module, "SimEngine_Configure");
     auto gameFolder = Entry<SimEngine_FolderFn>(engine.module, "SimEngine_GameFolder");
     auto pluginFolder = Entry<SimEngine_FolderFn>(engine.module, "SimEngine_PluginFolder");
+    auto interrupt = Entry<SimEngine_InterruptFn>(engine.module, "SimEngine_Interrupt");
+    auto end = Entry<SimEngine_EndFn>(engine.module, "SimEngine_End");
     engine.shown = Entry<SimEngine_ShownFn>(engine.module, "SimEngine_Shown");
     if (configure == nullptr || gameFolder == nullptr || pluginFolder == nullptr ||
-        engine.shown == nullptr)
+        interrupt == nullptr || end == nullptr || engine.shown == nullptr)
         return Fail(modules.engine + " is not the simulator's engine");
+    ending.end = end;
+    sim::ForwardInterrupts(interrupt);
     sim::ForwardCaptureTo(
         Entry<SimEngine_HostDebugFn>(engine.module, "SimEngine_HostDebug"),
         Entry<SimEngine_HostMessageBoxFn>(engine.module, "SimEngine_HostMessageBox"));
+    if (const char* how = sim::InterruptAsked())
+        return Interrupted(how);
     const SimEngineSettings settings = EngineSettingsOf(line);
     const int rc = configure(&settings);
+    if (rc == SimExit_Interrupted)
+        return Interrupted(sim::InterruptAsked());
     if (rc != SimExit_Done)
         return rc;
     engine.gameDir = gameFolder();
@@ -247,11 +314,15 @@ int LoadPlugin(const Modules& modules, const Engine& engine, HMODULE& plugin,
         shownPath = engine.Shown(loadPath);
         if (!CopyFileW(sim::WidePath(modules.pluginFull).c_str(), sim::WidePath(loadPath).c_str(),
                        FALSE))
-            return Fail("cannot copy the plugin to " + shownPath + " (error " +
-                        std::to_string(GetLastError()) + ")");
+            return Fail("cannot copy the plugin to " + shownPath + ": " +
+                        sim::SystemReason(GetLastError()));
+        ending.dirBeforeMain.assign(GetCurrentDirectoryW(0, nullptr), L'\0');
+        ending.dirBeforeMain.resize(GetCurrentDirectoryW(
+            static_cast<DWORD>(ending.dirBeforeMain.size()), &ending.dirBeforeMain[0]));
         SetCurrentDirectoryW(sim::WidePath(engine.pluginDir).c_str());
     }
     plugin = LoadLibraryW(sim::WidePath(loadPath).c_str());
+    ending.pluginBeforeMain = plugin;
     if (!engine.gameDir.empty())
         SetCurrentDirectoryW(sim::WidePath(engine.gameDir).c_str());
     if (plugin == nullptr)
@@ -266,11 +337,14 @@ int ThreadCheck(HMODULE plugin) {
     WaitForSingleObject(thread, INFINITE);
     CloseHandle(thread);
     PrintHostEvent({{"host", "thread-done"}});
+    ending = {ending.end, nullptr, {}};
     FreeLibrary(plugin);
     PrintHostEvent({{"host", "unloaded"}});
     return SimExit_Done;
 }
 
+// Each step that may take a while is followed by a look for an interrupt: one that came
+// before the first pass ends the run there, and the run leaves nothing.
 int Main(int argc, wchar_t** wideArgv) {
     std::vector<std::string> args;
     if (const std::string problem = Utf8Arguments(argc, wideArgv, args); !problem.empty())
@@ -295,6 +369,8 @@ int Main(int argc, wchar_t** wideArgv) {
     sim::ReplayTrace trace;
     if (!line.replayPath.empty() && !sim::ReadReplayTrace(line.replayPath, trace))
         return SimExit_BadInput;
+    if (const char* how = sim::InterruptAsked())
+        return Interrupted(how);
 
     sim::StartCapture();
     Engine engine;
@@ -309,6 +385,8 @@ int Main(int argc, wchar_t** wideArgv) {
             Entry<BSStringCreateFn>(engine.module, "BSString_Create"),
             Entry<BSStringFreeFn>(engine.module, "BSString_Free"),
             Entry<SimEngine_StartTimingFn>(engine.module, "SimEngine_StartTiming")};
+        if (const char* how = sim::InterruptAsked())
+            return Interrupted(how);
         return sim::PlayReplay(trace, entries);
     }
 
@@ -325,13 +403,21 @@ int Main(int argc, wchar_t** wideArgv) {
     auto pluginMain = Entry<void(__cdecl*)()>(plugin, "main");
     if (pluginMain == nullptr)
         return Fail(loadPath + " exports no main");
+    if (const char* how = sim::InterruptAsked())
+        return Interrupted(how);
     PrintHostEvent({{"host", "main"}});
-    if (engine.module != nullptr)
-        if (auto start = Entry<SimEngine_StartTimingFn>(engine.module, "SimEngine_StartTiming"))
-            start();
-    if (!CallPluginMain(pluginMain, line.stackSkew))
+    // The first pass begins: an interrupt from here on ends the run at the plugin's next
+    // wait, with the account of what ran.
+    const Ending beforeMain = ending;
+    ending = {ending.end, nullptr, {}};
+    const auto start = engine.module == nullptr
+                           ? nullptr
+                           : Entry<SimEngine_StartTimingFn>(engine.module, "SimEngine_StartTiming");
+    if (!CallPluginMain(pluginMain, line.stackSkew, start)) {
+        ending = beforeMain;
         return Fail("main cannot start at its fixed place on the stack: the stack lies elsewhere "
                     "or the host's frames reach below it");
+    }
     PrintHostEvent({{"host", "main-returned"}});
     return SimExit_MainReturned;
 }
@@ -343,7 +429,7 @@ int wmain(int argc, wchar_t** argv) {
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
     std::set_terminate([] { InternalFailure("the C++ runtime ended the program"); });
     try {
-        return Main(argc, argv);
+        return EndRun(Main(argc, argv));
     } catch (const std::bad_alloc&) {
         InternalFailure("out of memory");
     } catch (const std::exception& e) {

@@ -88,6 +88,12 @@ bool ReadReplayTrace(const std::string& tracePath, ReplayTrace& trace) {
         Print(stderr, "zarvok-sim: cannot read the trace " + path + "\n");
         return false;
     }
+    // An empty file, or lines of nothing a replay plays, is no run's trace.
+    if (ops.empty()) {
+        Print(stderr,
+              "zarvok-sim: " + path + " holds no engine calls, waits or strings: not a trace\n");
+        return false;
+    }
     return true;
 }
 

@@ -5,7 +5,6 @@
 // naming another file or none.
 #pragma once
 
-#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -37,14 +36,12 @@ bool PathExists(const std::string& path);
 // when no module is.
 std::string ModuleFileName(const void* module);
 
-// std::fopen for a UTF-8 path.
-inline std::FILE* OpenFile(const std::string& utf8, const char* mode) {
-#ifdef _WIN32
-    const std::wstring wideMode(mode, mode + std::char_traits<char>::length(mode));
-    return _wfopen(FilePath(utf8).c_str(), wideMode.c_str());
-#else
-    return std::fopen(utf8.c_str(), mode);
-#endif
-}
+// Returns an empty text when Win32 names the file or folder as the path is written, else
+// what it would make of the first part that it rewrites: it drops a part's trailing dots
+// and spaces ("res." names the folder "res"), takes a device's name, with any extension,
+// for the device ("nul.txt"), and reads "a:b" as the stream b of the file a. The
+// platform's own path rules say what they change: each part is put to them at the end of
+// a path and inside one, so the answer follows Windows on Windows and Wine under Wine.
+std::string RewrittenPart(const std::string& path);
 
 } // namespace sim

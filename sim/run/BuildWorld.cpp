@@ -54,7 +54,7 @@ struct Scripted {
     const ScenarioActor* entry;
 };
 
-std::string ApplyEdit(const std::string& iniPath, const SettingsEdit& edit) {
+HandEdit ApplyEdit(const std::string& iniPath, const SettingsEdit& edit) {
     switch (edit.kind) {
     case SettingsEdit::Kind::Replace:
         return RewriteSettingsFile(iniPath, edit.text);
@@ -80,9 +80,9 @@ void ScheduleEvents(const Scenario& scenario, World& world, const WorldOptions& 
         const std::string iniPath = options.iniPath;
         auto done = options.onSettingsEdited;
         world.At(edit.atMs, [&edit, iniPath, done](World& w) {
-            const std::string what = ApplyEdit(iniPath, edit);
+            const HandEdit made = ApplyEdit(iniPath, edit);
             if (done)
-                done(w, what);
+                done(w, made);
         });
     }
 }

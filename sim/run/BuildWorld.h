@@ -5,6 +5,7 @@
 
 #include "sim/events/RunFacts.h"
 #include "sim/scenario/Scenario.h"
+#include "sim/world/GameFolder.h"
 #include "sim/world/World.h"
 
 #include <functional>
@@ -22,7 +23,7 @@ struct WorldOptions {
     bool actorFacts = true;
     std::string iniPath; // the settings file beside the plugin
     // Called after each hand edit of the settings file, with what was done.
-    std::function<void(World&, const std::string& what)> onSettingsEdited;
+    std::function<void(World&, const HandEdit& edit)> onSettingsEdited;
 };
 
 // What the run announces to the consumers of its events before the first of them

@@ -1,26 +1,29 @@
 #include "sim/run/MemorySampler.h"
 
-#include "sim/input/FilePath.h"
 #include "sim/run/ProcessMemory.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 
 namespace sim {
 
-void MemorySampler::Open(const std::string& csvPath, uint64_t every, uint64_t warmUpPasses) {
+bool MemorySampler::Open(const std::string& csvPath, uint64_t every, uint64_t warmUpPasses) {
     every_ = every;
     warmUpPasses_ = warmUpPasses;
-    csv_ = OpenFile(csvPath, "wb");
-    if (csv_ != nullptr)
-        std::fputs("pass,seconds,private_bytes\n", csv_);
+    const char* header = "pass,seconds,private_bytes\n";
+    return csv_.Open(csvPath) && csv_.Write(header, std::strlen(header));
 }
 
 void MemorySampler::EndOfPass(uint64_t pass, double seconds) {
-    if (csv_ == nullptr || every_ == 0 || pass % every_ != 0)
+    if (!csv_.IsOpen() || every_ == 0 || pass % every_ != 0)
         return;
     const uint64_t bytes = ProcessPrivateBytes();
-    std::fprintf(csv_, "%llu,%.3f,%llu\n", static_cast<unsigned long long>(pass), seconds,
-                 static_cast<unsigned long long>(bytes));
+    char line[80];
+    const int n =
+        std::snprintf(line, sizeof line, "%llu,%.3f,%llu\n", static_cast<unsigned long long>(pass),
+                      seconds, static_cast<unsigned long long>(bytes));
+    csv_.Write(line, static_cast<size_t>(n));
     ++summary_.samples;
     summary_.end = bytes;
     if (pass >= warmUpPasses_) {
@@ -30,10 +33,8 @@ void MemorySampler::EndOfPass(uint64_t pass, double seconds) {
     }
 }
 
-void MemorySampler::Close() {
-    if (csv_ != nullptr)
-        std::fclose(csv_);
-    csv_ = nullptr;
+bool MemorySampler::Close() {
+    return !csv_.IsOpen() ? !csv_.Failed() : csv_.Commit();
 }
 
 } // namespace sim

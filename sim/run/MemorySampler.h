@@ -2,8 +2,9 @@
 // says of them (after the warm-up, at most, at the end).
 #pragma once
 
+#include "sim/input/OutputFile.h"
+
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 namespace sim {
@@ -18,13 +19,18 @@ struct MemorySummary {
 class MemorySampler {
   public:
     // `every` 0 takes no samples; a sample from `warmUpPasses` on counts as warmed up.
-    void Open(const std::string& csvPath, uint64_t every, uint64_t warmUpPasses);
+    // False when the file cannot be made (File says why).
+    bool Open(const std::string& csvPath, uint64_t every, uint64_t warmUpPasses);
     void EndOfPass(uint64_t pass, double seconds);
-    void Close();
+    // Gives the file its name; false when a write failed, and then no file is left.
+    bool Close();
+    // Removes the file, as one that was not written whole.
+    void Discard() { csv_.Discard(); }
+    const OutputFile& File() const { return csv_; }
     const MemorySummary& Summary() const { return summary_; }
 
   private:
-    FILE* csv_ = nullptr;
+    OutputFile csv_;
     uint64_t every_ = 0, warmUpPasses_ = 0;
     MemorySummary summary_;
 };

@@ -5,7 +5,9 @@
 #include "sim/account/TextFormat.h"
 #include "sim/input/Console.h"
 #include "sim/input/Echo.h"
+#include "sim/input/ExitCodes.h"
 #include "sim/input/FilePath.h"
+#include "sim/input/OutputFile.h"
 #include "sim/report/Report.h"
 #include "sim/run/BuildWorld.h"
 #include "sim/run/ProcessMemory.h"
@@ -13,16 +15,16 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 
 namespace sim {
 
 namespace {
 
-bool Fail(const std::string& text) {
+// Refuses the run with one line on stderr.
+int Fail(const std::string& text) {
     Print(stderr, "zarvok-sim: " + Printable(text) + "\n");
-    return false;
+    return SimExit_BadInput;
 }
 
 } // namespace
@@ -36,12 +38,16 @@ World& Run::GetWorld() {
     return *world_;
 }
 
-bool Run::Configure(const RunOptions& options) {
+int Run::Configure(const RunOptions& options) {
     options_ = options;
     timer_ = PassTimer(options.bench);
     if (!options_.scenarioPath.empty()) {
-        if (!StartScenario())
-            return false;
+        if (const int code = StartScenario(); code != SimExit_Done) {
+            trace_.Discard();
+            memory_.Discard();
+            DiscardGameFolder(folder_);
+            return code;
+        }
     } else {
         if (options_.passLimit != 0)
             passLimit_ = options_.passLimit;
@@ -51,10 +57,11 @@ bool Run::Configure(const RunOptions& options) {
         GetWorld();
     }
     timer_.Start();
-    return true;
+    return SimExit_Done;
 }
 
 void Run::StartTiming() {
+    started_ = true;
     timer_.Start();
     if (!scenario_ || !options_.progress)
         return;
@@ -63,24 +70,30 @@ void Run::StartTiming() {
     progress_.Start(passLimit_, durationMs_, everyMs ? std::strtoull(everyMs, nullptr, 10) : 0);
 }
 
-bool Run::StartScenario() {
+// Reads the scenario and makes its world and folder. A Ctrl-C while the scenario is read
+// or its world is made ends the run before any pass, and nothing is left.
+int Run::StartScenario() {
     std::unique_ptr<Scenario> scenario;
     try {
         scenario = std::make_unique<Scenario>(LoadScenario(options_.scenarioPath));
     } catch (const ScenarioError& e) {
         Print(stderr, std::string(e.what()) + "\n");
-        return false;
+        return SimExit_BadInput;
     }
     if (options_.outDir.empty())
         return Fail("a scenario needs an output folder");
     if (!PressHotkey(*scenario))
-        return false;
+        return SimExit_BadInput;
+    if (interruptAsked_.load() != nullptr)
+        return SimExit_Interrupted;
     const std::string problem = PrepareGameFolder(options_.outDir, folder_);
     if (!problem.empty())
         return Fail(problem);
     options_.outDir = folder_.runDir;
-    if (scenario->hasSettings && !WriteWholeFile(folder_.iniPath, scenario->settingsText))
-        return Fail("cannot write " + folder_.Shown(folder_.iniPath));
+    if (scenario->hasSettings)
+        if (const unsigned long error = WriteWholeFile(folder_.iniPath, scenario->settingsText))
+            return Fail("cannot write " + folder_.Shown(folder_.iniPath) + ": " +
+                        SystemReason(error));
 
     scenario_ = std::move(scenario);
     const Scenario& s = *scenario_;
@@ -101,9 +114,11 @@ bool Run::StartScenario() {
     worldOptions.checkSpatialIndex = options_.checkIndex;
     worldOptions.actorFacts = options_.report; // only the account reads them
     worldOptions.iniPath = folder_.iniPath;
-    worldOptions.onSettingsEdited = [this](World& w, const std::string& what) {
-        w.RecordNote(NoteTopic::Edit, what, ReadSettingsInt(folder_.iniPath, "state"));
+    worldOptions.onSettingsEdited = [this](World& w, const HandEdit& edit) {
+        w.RecordNote(NoteTopic::Edit, edit.what, ReadSettingsInt(folder_.iniPath, "state"));
         NoteSettingsState();
+        if (edit.error != 0)
+            WriteFailed(folder_.iniPath, edit.error);
     };
     WorldFacts facts = BuildWorld(s, world, worldOptions);
     if (!options_.replayPath.empty()) {
@@ -112,18 +127,23 @@ bool Run::StartScenario() {
         run->replay = true;
         facts.run = std::move(run);
     }
+    if (interruptAsked_.load() != nullptr)
+        return SimExit_Interrupted;
     if (options_.report)
         analyzer_ = std::make_unique<RunAnalyzer>();
     if (options_.trace && !trace_.Open(folder_.Output(outputs::Trace)))
-        return Fail("cannot write " + folder_.Shown(folder_.Output(outputs::Trace)));
-    memory_.Open(folder_.Output(outputs::Memory), options_.memoryEvery, options_.warmUpPasses);
+        WriteFailed(trace_.File().Path(), trace_.File().Error());
+    if (!memory_.Open(folder_.Output(outputs::Memory), options_.memoryEvery, options_.warmUpPasses))
+        WriteFailed(memory_.File().Path(), memory_.File().Error());
+    if (!writeFailure_.empty())
+        return Fail(writeFailure_);
     world.onEvent = [this](const Event& event) { OnEvent(event); };
     Announce(facts);
     NoteSettingsState();
     const int32_t key = ReadHotkey(folder_.iniPath);
     world.RecordNote(NoteTopic::Hotkey, "the settings file's hotkey reads " + std::to_string(key),
                      key);
-    return true;
+    return SimExit_Done;
 }
 
 // A press without a key of its own presses the hotkey that the plugin will read from
@@ -138,8 +158,10 @@ bool Run::PressHotkey(Scenario& scenario) {
     uint8_t hotkey = 0;
     if (scenario.hasSettings) {
         if (const std::string problem = ReadHotkeyOfText(scenario.settingsText, hotkey);
-            !problem.empty())
-            return Fail(problem);
+            !problem.empty()) {
+            Fail(problem);
+            return false;
+        }
     }
     if (hotkey == 0) {
         const ScenarioError error(scenario.path, keyless->line, keyless->column,
@@ -204,12 +226,19 @@ bool Run::WaitMs(uint32_t ms) {
         CheckLiveStrings();
     }
     world.WaitMs(ms);
-    if (const char* how = interruptAsked_.load(); how != nullptr && !finishing_) {
+    if (finishing_)
+        return false;
+    for (const OutputFile* file : {&trace_.File(), &memory_.File()})
+        if (file->Failed())
+            WriteFailed(file->Path(), file->Error());
+    if (!writeFailure_.empty())
+        return true;
+    if (const char* how = interruptAsked_.load(); how != nullptr) {
         interrupted_ = true;
         world.RecordNote(NoteTopic::Interrupt, std::string("interrupted ") + how, 1);
         return true;
     }
-    if (ms != 0 || finishing_)
+    if (ms != 0)
         return false;
     if (scenario_) {
         // Memory is sampled between the passes, outside either's time.
@@ -225,9 +254,37 @@ bool Run::WaitMs(uint32_t ms) {
 void Run::WriteEndToEndTrace() {
     if (options_.outDir.empty() || !world_)
         return;
-    std::ofstream trace(FilePath(options_.outDir + "\\" + outputs::Trace),
-                        std::ios::binary | std::ios::trunc);
-    WriteTrace(world_->events, trace);
+    const std::string path = options_.outDir + "\\" + outputs::Trace;
+    if (const unsigned long error =
+            WriteStreamed(path, [this](std::ostream& out) { WriteTrace(world_->events, out); }))
+        WriteFailed(path, error);
+}
+
+// Notes the first output that could not be written; the run ends at its next wait.
+void Run::WriteFailed(const std::string& path, unsigned long error) {
+    if (writeFailure_.empty())
+        writeFailure_ = "cannot write " + folder_.Shown(path) + ": " + SystemReason(error);
+}
+
+// Gives the trace and memory.csv their names, once whole.
+void Run::CloseOutputs() {
+    if (!trace_.Close())
+        WriteFailed(trace_.File().Path(), trace_.File().Error());
+    if (!memory_.Close())
+        WriteFailed(memory_.File().Path(), memory_.File().Error());
+}
+
+// Lets the folder go. After a failed write, what was not written whole goes too, one
+// line names the failure, and the code is 7 unless one before it in the order applies.
+int Run::Closed(int code) {
+    ReleaseGameFolder(folder_);
+    if (writeFailure_.empty())
+        return code;
+    trace_.Discard();
+    memory_.Discard();
+    progress_.Clear();
+    Print(stderr, "zarvok-sim: " + Printable(writeFailure_) + "\n");
+    return SimExitFirst(code, SimExit_WriteFailed);
 }
 
 void Run::WriteAccount() {
@@ -244,36 +301,41 @@ void Run::WriteAccount() {
         account.traceFile = folder_.Shown(folder_.Output(outputs::Trace));
     account.accountFile = folder_.Shown(folder_.Output(outputs::Account));
     account.reportFile = folder_.Shown(folder_.Output(outputs::Report));
-    std::ofstream json(FilePath(folder_.Output(outputs::Account)),
-                       std::ios::binary | std::ios::trunc);
-    WriteAccountJson(account, json);
-    std::ofstream html(FilePath(folder_.Output(outputs::Report)),
-                       std::ios::binary | std::ios::trunc);
-    WriteReportHtml(account, html);
+    const std::string json = folder_.Output(outputs::Account);
+    if (const unsigned long error =
+            WriteStreamed(json, [&account](std::ostream& out) { WriteAccountJson(account, out); }))
+        return WriteFailed(json, error);
+    const std::string html = folder_.Output(outputs::Report);
+    if (const unsigned long error =
+            WriteStreamed(html, [&account](std::ostream& out) { WriteReportHtml(account, out); }))
+        return WriteFailed(html, error);
     std::ostringstream text;
     PrintAccount(account, text);
     Print(stdout, text.str());
 }
 
-bool Run::Finish() {
+int Run::Finish() {
     finishing_ = true;
     progress_.Clear();
     World& world = GetWorld();
     if (!scenario_)
         WriteEndToEndTrace();
-    else {
+    else if (writeFailure_.empty()) {
         if (PathExists(folder_.strayIniPath))
             world.RecordNote(NoteTopic::StraySettings,
                              "a Zarvok.ini lies in the game's current directory", 1);
-        trace_.Close();
-        memory_.Close();
+        CloseOutputs();
     }
+    if (!writeFailure_.empty())
+        return Closed(SimExit_Done);
     if (analyzer_)
         WriteAccount();
     else
         Print(stdout, "engine: " + std::to_string(world.passes) + " passes, " +
                           std::to_string(world.CallCount()) + " game calls, " +
                           std::to_string(world.ErrorCount()) + " engine errors\n");
+    if (!writeFailure_.empty())
+        return Closed(SimExit_Done);
     // Timings are a scenario's; the plain end-to-end world has none worth printing.
     if (options_.bench && scenario_)
         Print(stdout, timer_.BenchLine(world.passes, world.nowMs / 1000.0, world.Actors().size(),
@@ -284,17 +346,31 @@ bool Run::Finish() {
         Print(stderr, "zarvok-sim: interrupted " + std::string(interruptAsked_.load()) + " at " +
                           Seconds(world.nowMs) + " simulated, pass " + Thousands(world.passes) +
                           "\n");
-    return world.ErrorCount() == 0;
+    return Closed(SimExitFirst(interrupted_ ? SimExit_Interrupted : SimExit_Done,
+                               world.ErrorCount() != 0 ? SimExit_EngineErrors : SimExit_Done));
 }
 
-void Run::Abandon() {
+int Run::End(int code) {
+    // Before the first pass, a refusal or an interrupt leaves nothing of the run.
+    if (!started_ && !finishing_ && (code == SimExit_BadInput || code == SimExit_Interrupted)) {
+        finishing_ = true;
+        trace_.Discard();
+        memory_.Discard();
+        DiscardGameFolder(folder_);
+        return code;
+    }
+    return SimExitFirst(code, Abandon());
+}
+
+int Run::Abandon() {
     if (finishing_)
-        return;
+        return SimExit_Done;
     finishing_ = true;
-    if (scenario_)
-        trace_.Flush();
-    else
+    if (!scenario_)
         WriteEndToEndTrace();
+    else if (writeFailure_.empty())
+        CloseOutputs();
+    return Closed(SimExit_Done);
 }
 
 } // namespace sim

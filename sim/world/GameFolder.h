@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace sim {
 
@@ -15,6 +16,9 @@ constexpr const char* Account = "account.json";
 constexpr const char* Report = "report.html";
 constexpr const char* Memory = "memory.csv";
 constexpr const char* All[] = {Trace, Account, Report, Memory};
+// The file a run holds locked while it uses the folder; it goes when the run ends, and
+// one left by a run that was ended is taken over.
+constexpr const char* Lock = "zarvok-sim.lock";
 } // namespace outputs
 
 // The paths are UTF-8. The run uses them full, since the current directory changes
@@ -26,6 +30,8 @@ struct GameFolder {
     std::string iniPath;      // pluginDir\Zarvok.ini
     std::string strayIniPath; // gameDir\Zarvok.ini: a settings file the plugin would never read
     std::string givenRunDir;  // the run's folder as the command line gave it
+    std::vector<std::string> madeDirs; // the folders this run made, the outermost first
+    void* lock = nullptr;              // the locked file that keeps other runs out
 
     // Returns the path of one of the run's outputs.
     std::string Output(const char* name) const { return runDir + "\\" + name; }
@@ -35,20 +41,32 @@ struct GameFolder {
     std::string Shown(const std::string& path) const;
 };
 
-// Makes the run's folders under `runDir`, as given, after removing what an earlier run
-// left there: its outputs, and the plugin, its settings file and the writer's temporary
-// file in the game folder. Nothing else in the folder is touched. Returns an empty text
-// when done, else what went wrong.
+// Takes the run's folder `runDir`, as given, and makes the run's folders in it, after
+// removing what an earlier run left there: its outputs (also under their temporary
+// names), and the plugin, its settings file and the writer's temporary file in the game
+// folder. Nothing else in the folder is touched. The folder is taken first, by a lock
+// on a file in it that holds across processes and Wine prefixes: a folder that another
+// run holds is refused before anything is removed. Returns an empty text when done,
+// else what went wrong; then only what this call made is left, and nothing is held.
 std::string PrepareGameFolder(const std::string& runDir, GameFolder& folder);
 
-// Writes the bytes as the whole file; false when it cannot.
-bool WriteWholeFile(const std::string& path, const std::string& bytes);
+// Removes what the run made: its files under the names a run writes, and the folders it
+// made, unless something else came into them. Then lets the folder go.
+void DiscardGameFolder(GameFolder& folder);
+// Lets the folder go to another run; the lock's file goes with it.
+void ReleaseGameFolder(GameFolder& folder);
+
 bool ReadWholeFile(const std::string& path, std::string& bytes);
 
-// Hand edits of the settings file. Each returns a one-line description of what changed.
-std::string RewriteSettingsFile(const std::string& iniPath, const std::string& text);
-std::string EditSettingsState(const std::string& iniPath, int32_t state);
-std::string RemoveSettingsFile(const std::string& iniPath);
+// A hand edit of the settings file: a one-line description of what changed, and the
+// system's error code when the file could not be changed (0 when it was).
+struct HandEdit {
+    std::string what;
+    unsigned long error = 0;
+};
+HandEdit RewriteSettingsFile(const std::string& iniPath, const std::string& text);
+HandEdit EditSettingsState(const std::string& iniPath, int32_t state);
+HandEdit RemoveSettingsFile(const std::string& iniPath);
 
 // Reads "state" or "key" of section "main" as the plugin reads them: by the platform's
 // own profile reader, the simulator's one reader of a settings file. The world's notes

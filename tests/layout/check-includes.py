@@ -50,11 +50,13 @@ PLATFORM_FILES = {
     "behaviour/KeyState.cpp",
     "sim/input/Console.cpp",
     "sim/input/FilePath.cpp",
+    "sim/input/OutputFile.cpp",
     "sim/world/WorldKeys.cpp",
     "sim/world/GameFolder.cpp",
     "sim/run/WallClock.cpp",
     "sim/run/ProcessMemory.cpp",
     "sim/engine/ScriptDragon.cpp",
+    "sim/host/ConsoleControl.cpp",
     "sim/host/HostCapture.cpp",
     "sim/host/Host.cpp",
 }

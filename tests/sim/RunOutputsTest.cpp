@@ -181,8 +181,13 @@ TEST_F(RunOutputs, ARunRemovesAnEarlierRunsOutputsAndNothingElse) {
     const ProcessResult refused = RunSim({file, "--out", out});
     CloseHandle(held);
     EXPECT_EQ(refused.exitCode, 2u) << refused.out;
-    EXPECT_EQ(refused.err, "zarvok-sim: cannot remove " + out +
-                               "\\account.json of an earlier run (error 32)\r\n");
+    // The system's words for the error, which Wine and Windows put differently.
+    EXPECT_EQ(refused.err.rfind(
+                  "zarvok-sim: cannot remove " + out + "\\account.json of an earlier run: ", 0),
+              0u)
+        << refused.err;
+    EXPECT_TRUE(Contains(refused.err, " (error 32)\r\n")) << refused.err;
+    EXPECT_EQ(SplitLines(refused.err).size(), 1u) << refused.err;
     EXPECT_EQ(refused.out, "");
 }
 

@@ -173,6 +173,9 @@ TEST_F(SimCommandLine, BadCommandLinesAndFilesGetOneLine) {
     // A pipe that opens: it must be refused for what it is, not read as an empty scenario.
     const std::string pipe =
         "\\\\.\\pipe\\zarvok-sim-test-" + std::to_string(GetCurrentProcessId());
+    WriteFileBytes(dir + "\\empty.jsonl", "");
+    WriteFileBytes(dir + "\\notes.jsonl",
+                   "{\"t\":0,\"pass\":0,\"kind\":\"note\",\"text\":\"x\"}\n");
     HANDLE server = CreateNamedPipeA(pipe.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE, 4, 4096,
                                      4096, 0, nullptr);
     ASSERT_NE(server, INVALID_HANDLE_VALUE);
@@ -198,6 +201,10 @@ TEST_F(SimCommandLine, BadCommandLinesAndFilesGetOneLine) {
         // Read whole before the run makes its folder.
         {{good, "--replay", good}, "good.toml:1: not a trace line: "},
         {{good, "--replay", dir + "\\absent.jsonl"}, "zarvok-sim: no trace at "},
+        // A trace that is none: an empty file, or lines of nothing a replay plays.
+        {{good, "--replay", dir + "\\empty.jsonl"},
+         "empty.jsonl holds no engine calls, waits or strings: not a trace"},
+        {{good, "--replay", dir + "\\notes.jsonl"}, "notes.jsonl holds no engine calls"},
     };
     std::vector<std::vector<std::string>> runs;
     for (const Case& c : cases) {

@@ -1,11 +1,23 @@
 #!/usr/bin/env python3
-"""Ctrl-C in the middle of a long run, as a terminal sends it: SIGINT to the process
-group of a run started in a session of its own. Wine turns the signal into the console's
-Ctrl-C event. The run must end with exit code 130, a last line on stderr that says where,
-and an account, a report and a trace of what ran: the account and the report marked as
-interrupted, the trace in whole lines.
+"""Ctrl-C as a terminal sends it: SIGINT to the process group of a run started in a
+session of its own. Wine turns the signal into the console's Ctrl-C event.
 
-Once straight (zarvok-sim.exe through the test suite's Wine), once through
+In the middle of a long run, the run must end with exit code 130, a last line on stderr
+that says where, and an account, a report and a trace of what ran: the account and the
+report marked as interrupted, the trace in whole lines.
+
+At seeded moments from 0 to 1 s after the start, before and after the first pass (a
+straight run's start-up takes its first tenth of a second, which has as many), and in
+the first milliseconds of Wine's start-up: a Ctrl-C before the first pass ends with exit
+130, one line and no output folder; from the first pass on, as in the middle. Never exit
+0. A moment so early that the signal ends bash or Wine before either has run a line of
+ours ends the process by the signal, as it would any program: nothing printed, nothing
+written. A Ctrl-C in Wine's first milliseconds, once Wine has taken the signal over but
+before it can hand it to the program, is dropped: a straight run then plays on until a
+second Ctrl-C, as a person at a terminal would press it; the launcher passes it on by
+itself. Those are counted.
+
+Each once straight (zarvok-sim.exe through the test suite's Wine), once through
 scripts/zarvok-sim, which must leave the suite's wineservers running and pass the
 terminal's Ctrl-C on to the simulator, not only to its X display.
 
@@ -13,11 +25,14 @@ terminal's Ctrl-C on to the simulator, not only to its X display.
 """
 import json
 import os
+import random
 import re
 import signal
 import subprocess
 import sys
 import tempfile
+import time
+from concurrent.futures import ThreadPoolExecutor
 
 # A day of play in a crowd, wounded and in combat: far longer than the test waits.
 SCENARIO = """name = "a long brawl"
@@ -34,6 +49,15 @@ radius = 1500
 health = [0.2, 0.9]
 """
 LAST_LINE = re.compile(r"zarvok-sim: interrupted by Ctrl-C at ([0-9.]+) s simulated, pass ([0-9,]+)")
+BEFORE_THE_FIRST_PASS = "zarvok-sim: interrupted by Ctrl-C before the first pass: no output"
+SEED = 0x5EED0023
+# Seeded moments of the Ctrl-C, in seconds from the start, as many from each span, and
+# from the moment Wine starts the simulator. A straight run starts in a few tens of
+# milliseconds, the launcher's in some 0.7 s.
+MOMENTS = {"straight": [(0, 0.1, 6), (0.1, 1, 6)], "through the launcher": [(0, 1, 8)]}
+AT_WINES_START = {"straight": 4, "through the launcher": 4}
+# A run that got its Ctrl-C ends well within this; one still running did not get it.
+ENDS_WITHIN = 30
 
 
 def interrupted_run(command, folder, env):
@@ -86,6 +110,109 @@ def problems_of(code, out, err, folder):
     return found
 
 
+def wine_started(session):
+    """Waits until Wine runs the simulator in the session: its loader, then the program.
+    False when it does not within a minute."""
+    deadline = time.time() + 60
+    while time.time() < deadline:
+        for pid in filter(str.isdigit, os.listdir("/proc")):
+            try:
+                if os.getsid(int(pid)) != session:
+                    continue
+                program = open(f"/proc/{pid}/cmdline", "rb").read().split(b"\0")[0]
+                name = os.path.basename(program)
+                if name.endswith(b"zarvok-sim.exe") or name in (b"wine", b"wine-preloader"):
+                    return True
+            except OSError:
+                pass
+        time.sleep(0.0005)
+    return False
+
+
+def run_at(command, folder, env, moment, from_wines_start=False):
+    """Starts the run, sends the terminal's Ctrl-C `moment` seconds later (from the start,
+    or from when Wine starts the simulator) and returns the exit code, stdout, stderr and
+    whether it took a second Ctrl-C."""
+    run = subprocess.Popen(command + ["long.toml", "--out", "out"], cwd=folder, env=env,
+                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, start_new_session=True)
+    if from_wines_start and not wine_started(run.pid):
+        os.killpg(run.pid, signal.SIGKILL)
+        run.communicate()
+        return None, "", "Wine did not start the simulator", False
+    time.sleep(moment)
+    os.killpg(run.pid, signal.SIGINT)
+    again = False
+    try:
+        out, err = run.communicate(timeout=ENDS_WITHIN)
+    except subprocess.TimeoutExpired:
+        again = True
+        os.killpg(run.pid, signal.SIGINT)
+        try:
+            out, err = run.communicate(timeout=120)
+        except subprocess.TimeoutExpired:
+            os.killpg(run.pid, signal.SIGKILL)
+            run.communicate()
+            return None, "", "no end within 120 s of a second Ctrl-C", again
+    return run.returncode, out.decode(), err.decode(), again
+
+
+def problems_at_a_moment(name, code, out, err, again, folder):
+    """What is wrong with a run interrupted at some moment; the first item names the
+    outcome ("before", "after", "by the signal" or "dropped by Wine") when nothing is
+    wrong."""
+    if code is None:
+        return [err]
+    if again:
+        if name != "straight":
+            return [f"no end within {ENDS_WITHIN} s: the launcher did not pass the Ctrl-C on"]
+        found = problems_at_a_moment(name, code, out, err, False, folder)
+        return ["dropped by Wine"] if found[0] in ("before", "after") else found
+    lines = err.rstrip("\r\n").split("\n") if err else []
+    lines = [line.rstrip("\r") for line in lines]
+    if code == -signal.SIGINT:
+        # Ended by the signal before bash or Wine ran a line of ours.
+        if out or err or os.path.exists(os.path.join(folder, "out")):
+            return ["ended by the signal, yet something was printed or written"]
+        return ["by the signal"]
+    if code != 130:
+        return [f"exit code {code}, not 130; stderr: {err[-500:]!r}"]
+    if lines == [BEFORE_THE_FIRST_PASS]:
+        if out or os.path.exists(os.path.join(folder, "out")):
+            return ["interrupted before the first pass, yet an account or a folder was left"]
+        return ["before"]
+    found = problems_of(code, out, err, folder)
+    return found if found else ["after"]
+
+
+def seeded_moments(name, command, env):
+    """The runs at seeded moments; returns the failures and the outcomes' counts."""
+    rng = random.Random(SEED + len(name))
+    moments = sorted((rng.uniform(low, high), False) for low, high, n in MOMENTS[name]
+                     for _ in range(n))
+    moments += [(rng.uniform(0, 0.008), True) for _ in range(AT_WINES_START[name])]
+
+    def one(moment):
+        with tempfile.TemporaryDirectory() as folder:
+            with open(os.path.join(folder, "long.toml"), "w") as f:
+                f.write(SCENARIO)
+            run = run_at(command, folder, env, *moment)
+            return moment, problems_at_a_moment(name, *run, folder)
+
+    # Four at a time; those from Wine's start one by one, so that the look for it stays
+    # within a few milliseconds of it.
+    failures, outcomes = [], {}
+    with ThreadPoolExecutor(max_workers=4) as pool:
+        done = list(pool.map(one, [m for m in moments if not m[1]]))
+    done += [one(m) for m in moments if m[1]]
+    for (moment, from_wines_start), found in done:
+        if found[0] in ("before", "after", "by the signal", "dropped by Wine"):
+            outcomes[found[0]] = outcomes.get(found[0], 0) + 1
+        else:
+            since = " of Wine's start" if from_wines_start else ""
+            failures += [f"{name}, Ctrl-C at {moment * 1000:.0f} ms{since}: {p}" for p in found]
+    return failures, outcomes
+
+
 def wineservers(prefixes):
     """The process ids of the wineservers of the prefixes: a wineserver works in the
     folder named after its prefix's device and inode. A Wine process that is starting
@@ -126,6 +253,11 @@ def main():
             for problem in problems_of(code, out, err, folder):
                 failures.append(f"{name}: {problem}")
             print(f"{name}: exit {code}; {err.strip().splitlines()[-1] if err.strip() else ''}")
+        found, outcomes = seeded_moments(name, command, dict(os.environ, ZARVOK_BUILD=build))
+        failures += found
+        count = sum(n for *_, n in MOMENTS[name]) + AT_WINES_START[name]
+        print(f"{name}, Ctrl-C at {count} seeded moments: " +
+              ", ".join(f"{n} {outcome}" for outcome, n in sorted(outcomes.items())))
     gone = sorted(pid for pid in servers if not os.path.exists(f"/proc/{pid}"))
     if gone:
         failures.append(f"the launcher ended the test suite's wineservers {gone}")
