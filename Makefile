@@ -121,18 +121,20 @@ compare: build
 symbolize: setup
 	bash scripts/symbolize.sh --symbols $(or $(SYMBOLS),$(BUILD)) $(if $(BASE),--base $(BASE)) $(ADDR)
 
-# A mutation run (scripts/mutants.py): MUTANTS_COUNT single-change faults of the
-# product drawn with MUTANTS_SEED, each built and put to the test suite in worker
-# trees of its own (copies in the temporary folder), MUTANTS_JOBS processes at once.
-# Not part of make test: run it when the tests change.
-MUTANTS_COUNT ?= 60
-MUTANTS_SEED  ?= 1
-MUTANTS_JOBS  ?= $(shell n=$$(nproc); echo $$(( n < 6 ? n : 6 )))
+# A mutation run (scripts/mutants.py): single-change faults of the product and of the
+# simulator's account, report, run and host, drawn with MUTANTS_SEED stratum by
+# stratum as MUTANTS_STRATA says (product and simulator: their mechanical mutants;
+# new: the slips developers make; or kinds=N, N of each kind), each built and put to
+# the test suite in worker trees of their own (copies in the temporary folder),
+# MUTANTS_JOBS processes at once. Not part of make test: run it when the tests change.
+MUTANTS_STRATA ?= product=50,simulator=50,new=50
+MUTANTS_SEED   ?= 1
+MUTANTS_JOBS   ?= $(shell n=$$(nproc); echo $$(( n < 6 ? n : 6 )))
 
 ## a mutation run: MUTANTS_COUNT (60) faults drawn with MUTANTS_SEED (1),
 ## MUTANTS_JOBS at once (docs/testing.md)
 mutants: setup
-	xvfb-run -a python3 scripts/mutants.py --count $(MUTANTS_COUNT) --seed $(MUTANTS_SEED) \
+	xvfb-run -a python3 scripts/mutants.py --strata $(MUTANTS_STRATA) --seed $(MUTANTS_SEED) \
 	  --jobs $(MUTANTS_JOBS)
 
 # The suite on another Debian release (scripts/debian-root.sh): a root of its own made

@@ -6,9 +6,11 @@ The worker process runs inside scripts/wine-env.sh, so that its Wine prefixes an
 their wineservers stay up across mutants; it reads one mutant a line on stdin and
 answers each with a line of JSON on stdout.
 """
+import glob
 import json
 import os
 import re
+import resource
 import shutil
 import signal
 import subprocess
@@ -25,6 +27,11 @@ BUILD = "build"
 # tool, and reads the product's files only as text.
 BLIND_TESTS = ["release_reproducible", "mutants_tool"]
 FAILED_TEST = re.compile(r"^\s*\d+ - (\S+) \((.+)\)\s*$")
+# The largest file a build or a test may write. The suite writes none above 512 MiB; a
+# mutant may make the simulator write a trace without end (a loop that never waits),
+# which would fill the disk that other work shares: its writer is ended instead
+# (SIGXFSZ), and the test fails.
+FILE_SIZE_LIMIT = 1 << 30
 
 
 def copy_tree(source, dest):
@@ -42,14 +49,32 @@ def copy_tree(source, dest):
         shutil.copy2(origin, target, follow_symlinks=False)
 
 
-def build_tree(tree, jobs, log):
-    """Configures and builds the tree's release build; False on failure."""
+NINJA_STEP = re.compile(r"^\[(\d+)/(\d+)\]")
+
+
+def build_tree(tree, jobs, log, tell=lambda state: None):
+    """Configures and builds the tree's release build; False on failure. Tells how far
+    it has got, as "configuring" and "building 120/452", as it goes."""
+    steps = (("configuring", ["cmake", "--preset", PRESET, "-B", BUILD]),
+             ("building", ["cmake", "--build", BUILD, "-j", str(jobs)]))
     with open(log, "ab") as out:
-        for cmd in (["cmake", "--preset", PRESET, "-B", BUILD],
-                    ["cmake", "--build", BUILD, "-j", str(jobs)]):
-            if subprocess.run(cmd, cwd=tree, stdout=out, stderr=subprocess.STDOUT).returncode:
+        for state, cmd in steps:
+            tell(state)
+            if run_told(cmd, tree, out, lambda step: tell(f"{state} {step}")):
                 return False
     return True
+
+
+def run_told(cmd, cwd, out, tell):
+    """Runs cmd with its output into `out`, telling each ninja step ("12/452") it
+    prints; returns its exit code."""
+    proc = subprocess.Popen(cmd, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    for line in proc.stdout:
+        out.write(line)
+        m = NINJA_STEP.match(line.decode(errors="replace"))
+        if m:
+            tell(f"{m[1]}/{m[2]}")
+    return proc.wait()
 
 
 @dataclass
@@ -74,12 +99,16 @@ def end_running(*_):
     os._exit(1)
 
 
-def run_group(cmd, cwd, timeout):
-    """Runs cmd in a process group of its own; afterwards nothing of that group is
-    left, whatever the command started. Returns (returncode or None on timeout,
-    output)."""
+def limit_file_size(limit=FILE_SIZE_LIMIT):
+    resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+
+
+def run_group(cmd, cwd, timeout, file_limit=FILE_SIZE_LIMIT):
+    """Runs cmd in a process group of its own, writing no file larger than
+    `file_limit`; afterwards nothing of that group is left, whatever the command
+    started. Returns (returncode or None on timeout, output)."""
     proc = subprocess.Popen(cmd, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                            start_new_session=True)
+                            start_new_session=True, preexec_fn=lambda: limit_file_size(file_limit))
     RUNNING.add(proc.pid)
     try:
         output, _ = proc.communicate(timeout=timeout)
@@ -117,12 +146,14 @@ def first_error(output):
 class Runner:
     """Applies, builds and tests one mutant at a time in one tree."""
 
-    def __init__(self, tree, build_cmd, test_cmd, timeout, after_timeout=None):
+    def __init__(self, tree, build_cmd, test_cmd, timeout, after_timeout=None,
+                 file_limit=FILE_SIZE_LIMIT):
         self.tree = tree
         self.build_cmd = build_cmd
         self.test_cmd = test_cmd
         self.timeout = timeout
         self.after_timeout = after_timeout or (lambda: None)
+        self.file_limit = file_limit
 
     def run(self, path, start, end, replacement, expect):
         file = os.path.join(self.tree, path)
@@ -145,7 +176,7 @@ class Runner:
         return self._build_and_test(began)
 
     def _build_and_test(self, began):
-        code, output = run_group(self.build_cmd, self.tree, 900)
+        code, output = run_group(self.build_cmd, self.tree, 900, self.file_limit)
         if code != 0:
             return Result("stillborn", time.monotonic() - began, note=first_error(output))
         result = self._suite(self.test_cmd)
@@ -164,7 +195,7 @@ class Runner:
         return result
 
     def _suite(self, cmd):
-        code, output = run_group(cmd, self.tree, self.timeout)
+        code, output = run_group(cmd, self.tree, self.timeout, self.file_limit)
         failed = [(m[1], m[2]) for m in map(FAILED_TEST.match, output.splitlines()) if m]
         names = [n for n, _ in failed]
         if code is None or any(why == "Timeout" for _, why in failed):
@@ -192,6 +223,12 @@ def restart_wineservers():
         env = dict(os.environ, WINEPREFIX=prefix)
         subprocess.run(["wineserver", "-k"], env=env, **quiet)
         subprocess.run(["wineserver", "-w"], env=env, **quiet)
+        # What the tests cut off left in their temporary folders goes with them.
+        for left in set(glob.glob(os.path.join(prefix, "drive_c", "users", "*", "Temp", "*"))):
+            if os.path.isdir(left) and not os.path.islink(left):
+                shutil.rmtree(left, ignore_errors=True)
+            elif os.path.lexists(left):
+                os.remove(left)
         subprocess.Popen(["wineserver", "-p"], env=env, **quiet).wait()
         subprocess.run(["wine", "wineboot"], env=env, **quiet)
 

@@ -72,6 +72,12 @@ std::vector<std::string> RunFiles(const GameFolder& folder) {
     std::vector<std::string> files = {folder.iniPath, folder.iniPath + ".tmp",
                                       PartName(folder.iniPath), folder.strayIniPath,
                                       folder.pluginDir + "\\Zarvok.asi"};
+    // The plugin's writer makes its temporary file as the first free one of Zarvok.~00 to
+    // Zarvok.~99 (an older build used Zarvok.ini.tmp); a crash of an earlier run may have
+    // left one, which would change the names this run's writer takes.
+    for (int n = 0; n < 100; ++n)
+        files.push_back(folder.pluginDir + "\\Zarvok.~" + std::to_string(n / 10) +
+                        std::to_string(n % 10));
     for (const char* name : outputs::All) {
         files.push_back(folder.Output(name));
         files.push_back(PartName(folder.Output(name)));

@@ -1,11 +1,15 @@
 #!/usr/bin/env python3
 """The mutation run's own tool (scripts/mutants.py): what its generator makes of the
-product's code and of small fixtures, the seeded draw, and a worker's outcomes and
-restored files, with stand-in build and test commands instead of the real ones.
+sampled code and of small fixtures (the mechanical mutants and the slips), the
+functions it keys mutants by, the seeded draw by strata, the equivalents list, and a
+worker's outcomes, progress and restored files, with stand-in build and test
+commands instead of the real ones.
 
     test_mutants.py SOURCE_ROOT
 """
+import contextlib
 import hashlib
+import io
 import os
 import pathlib
 import sys
@@ -17,13 +21,10 @@ ROOT = os.path.abspath(sys.argv.pop(1) if len(sys.argv) > 1 else
 sys.path.insert(0, os.path.join(ROOT, "scripts"))
 sys.dont_write_bytecode = True
 
-from mutation import catalogue, lexer, operators, worker  # noqa: E402
+from mutation import catalogue, generator, lexer, report, worker  # noqa: E402
 
-
-def changes(source):
-    """The changes the generator makes of a fixture, as (line text, change)."""
-    lines = source.split("\n")
-    return {(lines[m.line - 1].strip(), m.key[2]) for m in operators.mutants_of("x.cpp", source)}
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from test_slips import Slips, changes  # noqa: E402,F401  (the slips' cases run here too)
 
 
 def body(*lines):
@@ -76,26 +77,38 @@ class Generator(unittest.TestCase):
         lines = {line for line, _ in changes(source)}
         self.assertEqual(lines, {"kept = 7;"})
 
-    def test_every_mutant_of_the_product_is_one_place_outside_comments(self):
-        kinds = set()
-        for path in catalogue.product_files(ROOT):
+    def test_every_mutant_of_the_sampled_code_is_one_place_outside_comments(self):
+        kinds, areas = set(), set()
+        for m in catalogue.all_mutants(ROOT):
+            kinds.add(m.kind)
+            areas.add(catalogue.area(m.path))
+        self.assertEqual(kinds, set(generator.KINDS))
+        self.assertEqual(areas, set(catalogue.SAMPLED_FOLDERS))
+        for path in catalogue.sampled_files(ROOT):
             text = catalogue.read_source(os.path.join(ROOT, path))
             tokens, comments = lexer.tokenize(text)
-            for m in operators.mutants_of(path, text):
-                kinds.add(m.kind)
+            for m in generator.mutants_of(path, text):
                 with self.subTest(mutant=f"{m.where()} {m.change}"):
                     self.assert_one_place(text, tokens, comments, m)
-        self.assertEqual(kinds, {"relational", "arithmetic", "constant", "drop", "call", "swap"})
 
     def assert_one_place(self, text, tokens, comments, m):
         self.assertNotEqual(text[m.start:m.end], m.replacement)
         self.assertEqual(m.line, text.count("\n", 0, m.start) + 1)
         for start, end in comments:
             self.assertTrue(m.end <= start or m.start >= end, "inside a comment")
-        # The mutated file's tokens are the original's, but for those of the one span.
-        after, _ = lexer.tokenize(m.apply(text))
-        before = [t.text for t in tokens if t.end <= m.start]
-        behind = [t.text for t in tokens if t.start >= m.end]
+        # The mutated text's tokens are the original's, but for those of the one span:
+        # from the span's line to five lines past it, where a stray comment or quote
+        # that the change opened would show.
+        first = text.rfind("\n", 0, m.start) + 1
+        last = m.end
+        for _ in range(6):
+            last = text.find("\n", last + 1) if last < len(text) and last >= 0 else len(text)
+        last = len(text) if last < 0 else last
+        shift = len(m.replacement) - (m.end - m.start)
+        window, _ = lexer.tokenize(text[first:last])
+        after, _ = lexer.tokenize(m.apply(text)[first:last + shift])
+        before = [t.text for t in window if first + t.end <= m.start]
+        behind = [t.text for t in window if first + t.start >= m.end]
         self.assertEqual([t.text for t in after[:len(before)]], before)
         self.assertEqual([t.text for t in after[len(after) - len(behind):]], behind)
         self.assertFalse(any(t.skipped for t in tokens if m.start <= t.start < m.end))
@@ -104,37 +117,133 @@ class Generator(unittest.TestCase):
         path = "settings/StateRewrite.cpp"
         text = catalogue.read_source(os.path.join(ROOT, path))
         moved = "// a new first line\n\n" + text.replace("\n", "\n\n", 3)
-        keys = [m.key for m in operators.mutants_of(path, text)]
-        self.assertEqual(keys, [m.key for m in operators.mutants_of(path, moved)])
-        self.assertEqual(len(keys), len(set(keys)))
+        for key in ("key", "function_key"):
+            with self.subTest(key=key):
+                keys = [getattr(m, key) for m in generator.mutants_of(path, text)]
+                self.assertEqual(keys, [getattr(m, key) for m in generator.mutants_of(path, moved)])
+                self.assertEqual(len(keys), len(set(keys)))
+
+    def test_a_function_key_holds_when_a_like_line_comes_before_it(self):
+        later = "int Later() {\n    return 0;\n}\n"
+        before = "int Before() {\n    return 0;\n}\n"
+
+        def zero_to_one(source):
+            return [m for m in generator.mutants_of("x.cpp", source)
+                    if m.function == "Later" and m.change == "`0` -> `1`"][0]
+        alone, after = zero_to_one(later), zero_to_one(before + later)
+        self.assertEqual(alone.function_key, after.function_key)
+        self.assertEqual(alone.key[2], "`0` -> `1`")
+        self.assertEqual(after.key[2], "`0` -> `1` @2")  # the older key counts in the file
 
 
 class Draw(unittest.TestCase):
-    def test_a_seed_gives_the_same_sample_from_every_folder(self):
-        mutants = catalogue.all_mutants(ROOT)
-        first = [m.key for m in catalogue.sample(mutants, 60, 7)]
-        self.assertEqual(first, [m.key for m in catalogue.sample(catalogue.all_mutants(ROOT), 60, 7)])
-        self.assertNotEqual(first, [m.key for m in catalogue.sample(mutants, 60, 8)])
+    @classmethod
+    def setUpClass(cls):
+        cls.mutants = catalogue.all_mutants(ROOT)
+
+    def test_a_seed_gives_the_same_draw_of_each_stratum(self):
+        strata = catalogue.parse_strata("product=20,simulator=20,new=20")
+        first = [m.key for m in catalogue.sample(self.mutants, strata, 7)]
+        again = catalogue.sample(catalogue.all_mutants(ROOT), strata, 7)
+        self.assertEqual(first, [m.key for m in again])
+        self.assertNotEqual(first, [m.key for m in catalogue.sample(self.mutants, strata, 8)])
         self.assertEqual(len(set(first)), 60)
-        self.assertEqual({k[0].split("/")[0] for k in first}, set(catalogue.PRODUCT_FOLDERS))
+        by_stratum = {}
+        for m in again:
+            by_stratum.setdefault(
+                "new" if m.kind in generator.SLIP_KINDS else catalogue.area(m.path).split("/")[0],
+                []).append(m)
+        self.assertEqual(len(by_stratum["new"]), 20)
+        self.assertEqual(len(by_stratum["sim"]), 20)
+        self.assertEqual(sum(len(v) for k, v in by_stratum.items() if k not in ("new", "sim")), 20)
+        # Each stratum is spread: the product's draw over its folders, the simulator's
+        # over its parts, the new one over the slips' kinds.
+        self.assertEqual({catalogue.area(m.path) for m in again if m.kind not in
+                          generator.SLIP_KINDS}, set(catalogue.SAMPLED_FOLDERS))
+        self.assertEqual({m.kind for m in by_stratum["new"]}, set(generator.SLIP_KINDS))
+
+    def test_the_strata_as_written(self):
+        self.assertEqual(catalogue.parse_strata("product=3, new=0"), [("product", 3), ("new", 0)])
+        self.assertEqual(catalogue.parse_strata("kinds=2"), [(k, 2) for k in generator.KINDS])
+        for bad in ("", "product", "product=x", "products=3", "product=-1"):
+            with self.subTest(spec=bad):
+                self.assertRaises(ValueError, catalogue.parse_strata, bad)
+        drawn = catalogue.sample(self.mutants, catalogue.parse_strata("kinds=3,all=5"), 1)
+        self.assertEqual(len({id(m) for m in drawn}), len(generator.KINDS) * 3 + 5)
+        for kind in generator.KINDS:
+            self.assertGreaterEqual(sum(m.kind == kind for m in drawn), 3, kind)
 
     def test_the_source_tree_is_only_read(self):
         def state():
             return {p: hashlib.sha1(pathlib.Path(ROOT, p).read_bytes()).hexdigest()
-                    for p in catalogue.product_files(ROOT)}
+                    for p in catalogue.sampled_files(ROOT)}
         before = state()
-        catalogue.sample(catalogue.all_mutants(ROOT), 30, 1)
+        catalogue.sample(catalogue.all_mutants(ROOT), catalogue.parse_strata("all=30"), 1)
         self.assertEqual(state(), before)
 
-    def test_the_equivalents_list_reads_and_matches_by_content(self):
+
+class Equivalents(unittest.TestCase):
+    SOURCE = "int Later() {\n    return 0;\n}\n"
+
+    def test_the_list_reads_and_matches_by_function_or_file(self):
         marked = catalogue.load_equivalents()
         self.assertTrue(marked)
         self.assertTrue(all(reason.strip() for reason in marked.values()))
+        m = [m for m in generator.mutants_of("x.cpp", self.SOURCE) if m.change == "`0` -> `1`"][0]
         with tempfile.TemporaryDirectory() as d:
-            bad = os.path.join(d, "list.txt")
-            with open(bad, "w") as f:
-                f.write("engine/FormatText.cpp | 123 | no reason\n")
-            self.assertRaises(ValueError, catalogue.load_equivalents, bad)
+            listed = os.path.join(d, "list.txt")
+            for line in (catalogue.list_line(m, "why"), f"x.cpp | {m.fingerprint} | `0` -> `1` | why"):
+                with self.subTest(line=line):
+                    with open(listed, "w") as f:
+                        f.write("# a comment\n\n" + line + "\n")
+                    marked = catalogue.load_equivalents(listed)
+                    self.assertEqual(marked[catalogue.marked_key(m, marked)], "why")
+            for bad in ("engine/FormatText.cpp | 123 | no reason",
+                        f"x.cpp | Later | {m.fingerprint} | `0` -> `1`"):
+                with open(listed, "w") as f:
+                    f.write(bad + "\n")
+                self.assertRaises(ValueError, catalogue.load_equivalents, listed)
+
+    def test_rekey_writes_the_older_lines_with_their_functions(self):
+        mutants = generator.mutants_of("x.cpp", self.SOURCE)
+        m = [m for m in mutants if m.change == "`0` -> `1`"][0]
+        lines = ["# kept\n", f"x.cpp | {m.fingerprint} | `0` -> `1` | why, with | in it\n",
+                 "x.cpp | 0123456789 | `1` -> `2` | matches nothing\n",
+                 catalogue.list_line(m, "already new") + "\n"]
+        with tempfile.TemporaryDirectory() as d:
+            listed = os.path.join(d, "list.txt")
+            with open(listed, "w") as f:
+                f.writelines(lines)
+            self.assertEqual(catalogue.rekey(mutants, listed), (1, 1))
+            with open(listed) as f:
+                self.assertEqual(f.readlines(), [lines[0], catalogue.list_line(m, "why, with | in it") +
+                                                 "\n", lines[2], lines[3]])
+
+
+class Summary(unittest.TestCase):
+    def test_the_score_by_stratum_and_kind_with_survivors_and_equivalents(self):
+        source = ("#include <windows.h>\nint F(int a, int b) {\n    if (!CloseHandle(h))\n"
+                  "        return a < b;\n    return a + b;\n}\n")
+        made = {m.change: m for m in generator.mutants_of("engine/x.cpp", source)}
+        results = [(made["`<` -> `<=`"], {"outcome": "killed", "seconds": 10}),
+                   (made["`+` -> `-`"], {"outcome": "survived", "seconds": 30}),
+                   (made["check of CloseHandle dropped: `!CloseHandle(h)` taken as false"],
+                    {"outcome": "timeout", "seconds": 50})]
+        marked = [(made["`<` -> `>=`"], "no test can see it")]
+        out = io.StringIO()
+        with contextlib.redirect_stdout(out):
+            report.print_summary(results, marked, "abc1234", 5, 4, 10, 120)
+        text = out.getvalue()
+        self.assertIn("Mutation score 67%: 2 killed of 3 (killed / (killed + survived)); "
+                      "abc1234, seed 5, 4 of 10 mutants, 2 min", text)
+        self.assertIn("  killed        2  (1 by a timeout)", text)
+        rows = {line.split()[0]: line.split()[1:] for line in text.splitlines()
+                if line.startswith("  ") and len(line.split()) == 8}
+        self.assertEqual(rows["product"], ["2", "1", "1", "0", "1", "50%", "20"])
+        self.assertEqual(rows["new"], ["1", "1", "0", "0", "0", "100%", "50"])
+        self.assertEqual(rows["relational"], ["1", "1", "0", "0", "1", "100%", "10"])
+        self.assertIn("      " + catalogue.list_line(made["`+` -> `-`"]), text)
+        self.assertIn("  engine/x.cpp  F  `<` -> `>=`: no test can see it", text)
 
 
 # Stand-ins for ninja and ctest: the "build" refuses a file holding STILLBORN, the
@@ -187,6 +296,38 @@ class Worker(unittest.TestCase):
             with open(path, "rb") as f:
                 self.assertEqual(f.read(), original)
 
+    def test_a_file_past_the_limit_ends_its_writer(self):
+        writes = [sys.executable, "-c", "open('big', 'wb').write(b'x' * (3 << 20))"]
+        with tempfile.TemporaryDirectory() as tree:
+            with open(os.path.join(tree, "code.cpp"), "w") as f:
+                f.write("0")
+            runner = worker.Runner(tree, BUILD, writes, 10, file_limit=1 << 20)
+            self.assertEqual(runner.run("code.cpp", 0, 1, "1", "0").outcome, "killed")
+            self.assertEqual(os.path.getsize(os.path.join(tree, "big")), 1 << 20)
+            runner.file_limit = 4 << 20
+            self.assertEqual(runner.run("code.cpp", 0, 1, "1", "0").outcome, "survived")
+
+    def test_a_worker_stops_short_of_filling_the_disk(self):
+        import mutants
+        with tempfile.TemporaryDirectory() as d:
+            tree = mutants.Tree(d, 1, 2, 10)
+            os.makedirs(tree.dir)
+            jobs, failures = mutants.queue.Queue(), []
+            jobs.put("a mutant")
+            mutants.work(tree, jobs, mutants.Run(1), failures, least=1 << 62)
+            self.assertEqual(jobs.qsize(), 1)
+            self.assertIn("w1: stopped, with", failures[0])
+
+    def test_a_build_tells_how_far_it_has_got(self):
+        printed = "[1/3] one\nwarning: x\n[2/3] two\n[3/3] three\n"
+        told = []
+        with tempfile.TemporaryDirectory() as tree, tempfile.TemporaryFile() as log:
+            code = worker.run_told([sys.executable, "-c", f"print({printed!r}, end='')"], tree,
+                                   log, told.append)
+            log.seek(0)
+            self.assertEqual((code, log.read().decode()), (0, printed))
+        self.assertEqual(told, ["1/3", "2/3", "3/3"])
+
     def test_every_mutant_of_a_file_taken_out_again(self):
         path = "settings/StateRewrite.cpp"
         with tempfile.TemporaryDirectory() as tree:
@@ -199,7 +340,7 @@ class Worker(unittest.TestCase):
             target = os.path.join(tree, path)
             runner = worker.Runner(tree, None, [sys.executable, "-c", "pass"], 10)
             text = original.decode()
-            for m in operators.mutants_of(path, text)[::25]:
+            for m in generator.mutants_of(path, text)[::25]:
                 check = f"import sys; sys.exit(open({target!r}, newline='').read() != {m.apply(text)!r})"
                 runner.build_cmd = [sys.executable, "-c", check]
                 result = runner.run(path, m.start, m.end, m.replacement, text[m.start:m.end])

@@ -1,12 +1,15 @@
 // The real Zarvok.asi loaded by the simulator host beside stand-in engines that
 // have all of the engine's exports, all but one (one engine for each), several
-// fewer, or none at all.
+// fewer, or none at all; and loaded in this process after the engine, as the game
+// loads it.
 #include "engine/EngineInterface.h"
 #include "tests/support/Process.h"
 #include "tests/support/TestPaths.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+
+#include <windows.h>
 
 #include <fstream>
 #include <string>
@@ -25,6 +28,7 @@ const std::string Caption = "ScriptDragon plugin critical error";
 struct HostRun {
     ProcessResult process;
     std::vector<json> host;  // {"host": ...} lines from the host
+    bool traced = false;     // whether the engine left its record
     std::vector<json> trace; // the engine's record
 };
 
@@ -63,6 +67,7 @@ std::vector<HostRun> RunHosts(const std::vector<std::vector<std::string>>& argSe
     for (size_t i = 0; i < results.size(); ++i) {
         hostRuns[i].process = results[i];
         hostRuns[i].host = HostEvents(results[i].out, "");
+        hostRuns[i].traced = FileExists(outs[i] + "\\trace.jsonl");
         std::ifstream trace(outs[i] + "\\trace.jsonl");
         for (std::string line; std::getline(trace, line);)
             hostRuns[i].trace.push_back(json::parse(line));
@@ -106,6 +111,10 @@ std::vector<BindingCase> BindingCases() {
 // One row's run; a failed assertion ends the check of its row only.
 void CheckRun(const BindingCase& c, const HostRun& run) {
     EXPECT_EQ(run.process.exitCode, c.exitCode) << run.process.out << run.process.err;
+    // The engine writes its record when it is told that the process detaches: a
+    // process ended by a failed binding still tells it, as ExitProcess does.
+    const bool engine = c.args[0] != "--no-engine";
+    EXPECT_EQ(run.traced, engine) << "the engine got no detach notice";
 
     const auto boxes = OfKind(run.host, "message-box");
     const auto loaded = OfKind(run.host, "loaded");
@@ -129,6 +138,12 @@ void CheckRun(const BindingCase& c, const HostRun& run) {
         EXPECT_EQ(boxes[0]["icon"], "error");
         EXPECT_EQ(boxes[0]["buttons"], json::array({"OK"}));
         EXPECT_TRUE(loaded.empty());
+        if (engine) {
+            const auto recorded = OfKind(run.trace, "message-box");
+            ASSERT_EQ(recorded.size(), 1u) << "the engine's record ends with the box";
+            EXPECT_EQ(recorded[0]["text"], c.boxText);
+            EXPECT_EQ(run.trace.back(), recorded[0]);
+        }
         EXPECT_TRUE(registered.empty()) << "nothing is registered after a failed binding";
         EXPECT_TRUE(OfKind(run.host, "main").empty()) << "main must never run";
     }
@@ -154,6 +169,50 @@ TEST(Binding, ThreadNotificationsAndDetachCallNothing) {
     // Registration is all that loading, two thread notifications and an unload did.
     ASSERT_EQ(run.trace.size(), 1u) << run.process.out;
     EXPECT_EQ(run.trace[0]["kind"], "register");
+}
+
+// The game loads the engine library before its plugins. The plugin takes a reference
+// of its own to it, not only its handle: the engine then stays loaded while the plugin
+// may call it, whoever else lets it go.
+TEST(Binding, HoldsAReferenceOfItsOwnToTheEngine) {
+    const std::wstring enginePath = WidePath(Engine("full"));
+    HMODULE engine = LoadLibraryW(enginePath.c_str());
+    ASSERT_NE(engine, nullptr) << GetLastError();
+    HMODULE plugin = LoadLibraryW(WidePath(WinPath(ZARVOK_PLUGIN)).c_str());
+    ASSERT_NE(plugin, nullptr) << GetLastError();
+    FreeLibrary(engine);
+    EXPECT_EQ(GetModuleHandleW(enginePath.c_str()), engine)
+        << "the engine was unloaded under the plugin: it took no reference";
+    FreeLibrary(plugin);
+}
+
+// The stand-in game of BindingGame.cpp with the plugin and `args`, in a folder of its
+// own: no engine library lies where the library search looks, but in a folder that
+// `args` name.
+ProcessResult RunGame(const std::vector<std::string>& args) {
+    const std::string dir = MakeTempDir("binding-game");
+    std::vector<std::string> all = {WinPath(ZARVOK_PLUGIN)};
+    all.insert(all.end(), args.begin(), args.end());
+    const ProcessResult result = RunProcess(WinPath(ZARVOK_BINDING_GAME), all, dir, 30000);
+    RemoveTree(dir);
+    return result;
+}
+
+// A plugin that cannot bind ends the whole game, not only the thread that loads it,
+// while the game's other threads run.
+TEST(Binding, AFailedBindingEndsTheWholeProcess) {
+    const ProcessResult run = RunGame({});
+    EXPECT_FALSE(run.timedOut) << "the game's other threads ran on\n" << run.out;
+    EXPECT_EQ(run.exitCode, 1u) << run.out << run.err;
+    EXPECT_EQ(SplitLines(run.out), std::vector<std::string>{"box: " + LoadFailureText});
+}
+
+// The engine library is found by the library search, as any library is: one that is
+// not loaded yet is loaded, and the plugin binds to it.
+TEST(Binding, LoadsAnEngineThatIsNotLoadedYet) {
+    const ProcessResult run = RunGame({WinPath(std::string(ZARVOK_BIN_DIR) + "/engine-full")});
+    EXPECT_EQ(run.exitCode, 0u) << run.out << run.err;
+    EXPECT_EQ(SplitLines(run.out), (std::vector<std::string>{"bound", "engine loaded"}));
 }
 
 } // namespace

@@ -156,19 +156,24 @@ TEST_F(RunOutputs, ARunRemovesAnEarlierRunsOutputsAndNothingElse) {
     for (const std::string& mine : {out + "\\trace.jsonl", out + "\\account.json",
                                     out + "\\report.html", out + "\\memory.csv"})
         ASSERT_TRUE(FileExists(mine)) << mine;
-    // A stranger's files, and a temporary file that the plugin's writer left in a crash.
+    // A stranger's files, and temporary files that the plugin's writer left in a crash.
     const std::vector<std::string> strangers = {out + "\\notes.txt", out + "\\trace.jsonl.old",
                                                 out + "\\game\\saves.txt", plugins + "\\mine.ini"};
     for (const std::string& stranger : strangers)
         WriteFileBytes(stranger, "keep me");
-    WriteFileBytes(plugins + "\\Zarvok.ini.tmp", "[main]\r\nstate=1\r\n");
-    SetFileAttributesA((plugins + "\\Zarvok.ini.tmp").c_str(), FILE_ATTRIBUTE_READONLY);
+    const std::vector<std::string> leftovers = {plugins + "\\Zarvok.ini.tmp",
+                                                plugins + "\\Zarvok.~00", plugins + "\\Zarvok.~99"};
+    for (const std::string& leftover : leftovers) {
+        WriteFileBytes(leftover, "[main]\r\nstate=1\r\n");
+        SetFileAttributesA(leftover.c_str(), FILE_ATTRIBUTE_READONLY);
+    }
 
     const ProcessResult again = RunSim({file, "--out", out, "--no-trace", "--no-report"});
     ASSERT_EQ(again.exitCode, 0u) << again.err;
     for (const char* gone : {"\\trace.jsonl", "\\account.json", "\\report.html"})
         EXPECT_FALSE(FileExists(out + gone)) << gone;
-    EXPECT_FALSE(FileExists(plugins + "\\Zarvok.ini.tmp"));
+    for (const std::string& leftover : leftovers)
+        EXPECT_FALSE(FileExists(leftover)) << leftover;
     EXPECT_TRUE(FileExists(out + "\\memory.csv")) << "written again";
     for (const std::string& stranger : strangers)
         EXPECT_EQ(ReadFileBytes(stranger), "keep me") << stranger;

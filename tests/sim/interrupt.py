@@ -75,8 +75,10 @@ def interrupted_run(command, folder, env):
     return run.returncode, out.decode(), first + err.decode()
 
 
-def problems_of(code, out, err, folder):
-    """What is wrong with an interrupted run's end and its files; empty when nothing."""
+def problems_of(code, out, err, folder, every_line=True):
+    """What is wrong with an interrupted run's end and its files; empty when nothing.
+    every_line parses each line of the trace; without it, each line is only held to one
+    JSON object's bounds and the last one parsed, which keeps the seeded runs quick."""
     if code is None:
         return [err]
     found = []
@@ -102,7 +104,10 @@ def problems_of(code, out, err, folder):
     if lines[-1] != b"":
         found.append("the trace ends inside a line")
     try:
-        last_event = [json.loads(line) for line in lines[:-1]][-1]
+        whole = lines[:-1] if every_line else lines[-2:-1]
+        if not every_line and not all(l.startswith(b"{") and l.endswith(b"}") for l in lines[:-1]):
+            found.append("a trace line is not one JSON object")
+        last_event = [json.loads(line) for line in whole][-1]
         if last_event.get("topic") != "interrupt" or last_event.get("pass") != passes:
             found.append(f"the trace's last line is not the interrupt: {last_event}")
     except ValueError as e:
@@ -180,7 +185,7 @@ def problems_at_a_moment(name, code, out, err, again, folder):
         if out or os.path.exists(os.path.join(folder, "out")):
             return ["interrupted before the first pass, yet an account or a folder was left"]
         return ["before"]
-    found = problems_of(code, out, err, folder)
+    found = problems_of(code, out, err, folder, every_line=False)
     return found if found else ["after"]
 
 

@@ -31,12 +31,35 @@ std::string Quote(const std::string& arg) {
     return quoted + "\"";
 }
 
-std::string Drain(HANDLE pipe) {
-    std::string text;
+// Reads what the pipe holds now; false once its other end is closed.
+bool ReadReady(HANDLE pipe, std::string& text) {
     char buffer[4096];
-    DWORD got = 0;
-    while (ReadFile(pipe, buffer, sizeof buffer, &got, nullptr) && got > 0)
+    for (;;) {
+        DWORD ready = 0, got = 0;
+        if (!PeekNamedPipe(pipe, nullptr, 0, nullptr, &ready, nullptr))
+            return false;
+        if (ready == 0)
+            return true;
+        if (!ReadFile(pipe, buffer, ready < sizeof buffer ? ready : sizeof buffer, &got, nullptr))
+            return false;
         text.append(buffer, got);
+    }
+}
+
+// Reads the pipe to its end, or, once the process has ended, to what it holds then: a
+// program that the process started may hold the other end on. Wine starts its desktop
+// (explorer.exe) from the first program that shows a window when none runs, and the
+// desktop keeps that program's output open for as long as other programs' windows
+// keep it running.
+std::string Drain(HANDLE pipe, HANDLE process) {
+    std::string text;
+    while (ReadReady(pipe, text)) {
+        // All that the process wrote is in the pipe before the process counts as ended.
+        if (WaitForSingleObject(process, 10) == WAIT_OBJECT_0) {
+            ReadReady(pipe, text);
+            break;
+        }
+    }
     return text;
 }
 
@@ -86,8 +109,8 @@ ProcessResult Run(const std::string& program, std::wstring commandLine, const st
     CloseHandle(errWrite);
 
     ProcessResult result;
-    std::thread errReader([&] { result.err = Drain(errRead); });
-    std::thread outReader([&] { result.out = Drain(outRead); });
+    std::thread errReader([&] { result.err = Drain(errRead, process.hProcess); });
+    std::thread outReader([&] { result.out = Drain(outRead, process.hProcess); });
     if (WaitForSingleObject(process.hProcess, timeoutMs) == WAIT_TIMEOUT) {
         result.timedOut = true;
         TerminateProcess(process.hProcess, 1);
