@@ -6,9 +6,10 @@
 // Reads "key" once; a later change waits for the next start of the plugin.
 void ReadHotkey();
 
-// Runs one pass: it clears the roster, polls the hotkey (and toggles), reads the
-// state and, while on, takes the combat step and in combat the examination; then it
-// hands control back to the engine with a 0 ms wait.
+// Runs one pass: it clears the roster, polls the hotkey (a press toggles, then waits
+// 500 ms), reads the state and, while on, takes the combat step; in combat it waits
+// 500 ms and examines the roster. Then it hands control back to the engine with a
+// 0 ms wait.
 void ControlPass();
 
 // Runs passes for ever.

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds another commit beside this checkout, once, for the scripts that run it side by
-# side with this build (compare-runs.sh, bench.sh):
+# Builds another commit beside this checkout, once, for the scripts of make compare and
+# make bench REF=, which run that commit's build side by side with this one:
 #   scripts/build-ref.sh REF [BUILD]
 # The commit is checked out in BUILD/compare/<sha>/src and built in BUILD/compare/<sha>/build
 # (kept for the next time); prints that build folder. What it is doing, and how far the

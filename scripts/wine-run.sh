@@ -49,11 +49,8 @@ if [ ${#prefixes[@]} -gt 1 ]; then
 fi
 wine "$@"
 rc=$?
-# Wine 8 itself dies of SIGSEGV now and then while a process ends: the core shows
-# NtTerminateProcess on the main thread and a thread still starting in Wine's own
-# code, whose signal handler faults. Seen about once in 200 runs of an in-process test
-# program under load, as often at 5d77113 as since. A fault of the program itself ends
-# it with its exception code (0xC0000005 gives 5), never 139, so only this signature
+# Status 139 is Wine 8 itself dying of SIGSEGV as the program ends, which a fault of
+# the program never gives (docs/testing.md, "The Wine environment"): that status alone
 # is run once more, and said so.
 if [ "$rc" -eq 139 ]; then
   echo "wine-run: wine itself crashed (SIGSEGV, status 139) as the program ended; running it once more" >&2

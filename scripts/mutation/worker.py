@@ -23,9 +23,9 @@ from mutation.catalogue import read_source
 PRESET = "win32"
 BUILD = "build"
 # Tests that no change to the product can fail: one compares two builds of the same
-# sources with each other (two builds of the plugin a mutant), the other tests this
-# tool, and reads the product's files only as text.
-BLIND_TESTS = ["release_reproducible", "mutants_tool"]
+# sources with each other (two builds of the plugin a mutant), the others test this
+# tool, and read the product's files only as text.
+BLIND_TESTS = ["release_reproducible", "mutation_tool", "mutation_slips"]
 FAILED_TEST = re.compile(r"^\s*\d+ - (\S+) \((.+)\)\s*$")
 # The largest file a build or a test may write. The suite writes none above 512 MiB; a
 # mutant may make the simulator write a trace without end (a loop that never waits),

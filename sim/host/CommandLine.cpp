@@ -2,6 +2,7 @@
 
 #include "sim/input/Echo.h"
 #include "sim/input/Limits.h"
+#include "sim/input/Thousands.h"
 
 #include <cstring>
 #include <iterator>
@@ -57,6 +58,12 @@ template <auto Field, bool AtLeastOne> std::string Passes(CommandLine& line, con
     return {};
 }
 
+// The count a field holds when the command line leaves it alone, as --help names it.
+template <auto Field> std::string CountByDefault() {
+    CommandLine untouched;
+    return Thousands(FieldOf<uint64_t, Field>(untouched));
+}
+
 // Quiet silences the host's JSON lines and the progress of a long run.
 std::string Quiet(CommandLine& line, const char*) {
     line.quiet = true;
@@ -99,8 +106,8 @@ const OptionSpec Options[] = {
      Switch<&CommandLine::linearScan, true>},
     {"--check-index", nullptr, "answer it both ways and record an engine error where they differ",
      Switch<&CommandLine::checkIndex, true>},
-    {"--memory-every", "N", "sample the process's private bytes every N passes (default 10)",
-     Passes<&CommandLine::memoryEvery, false>},
+    {"--memory-every", "N", "sample the process's private bytes every N passes",
+     Passes<&CommandLine::memoryEvery, false>, CountByDefault<&CommandLine::memoryEvery>},
     {"--warm-up", "N", "passes before the memory counts as warmed up",
      Passes<&CommandLine::warmUpPasses, false>},
     {"--replay", "TRACE", "replay a trace's engine calls without the plugin",
@@ -150,7 +157,8 @@ void PrintUsage(FILE* to) {
     for (size_t k = 0; k < OptionCount; ++k) {
         const OptionSpec& o = Options[k];
         const std::string form = std::string(o.name) + (o.value ? std::string(" ") + o.value : "");
-        std::fprintf(to, "  %-16s %s\n", form.c_str(), o.help);
+        const std::string byDefault = o.byDefault ? " (default " + o.byDefault() + ")" : "";
+        std::fprintf(to, "  %-16s %s%s\n", form.c_str(), o.help, byDefault.c_str());
     }
     std::fputs("\nExit codes:\n", to);
     for (const SimExitMeaning& e : SimExitMeanings)

@@ -26,6 +26,9 @@ struct OptionSpec {
     // Takes the option's value into the command line: "" when good, else what is wrong
     // with it, to follow the option's name ("takes 0 to 15 bytes").
     std::string (*take)(CommandLine& line, const char* value);
+    // The value an option takes when it is not given, for --help to name beside the
+    // help; nullptr: none named.
+    std::string (*byDefault)() = nullptr;
 };
 
 // The options, in the order --help lists them.

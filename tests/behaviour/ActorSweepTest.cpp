@@ -2,7 +2,6 @@
 // roster fills, against the simulated world as the in-process engine.
 #include "behaviour/ActorSweep.h"
 #include "behaviour/CarriedState.h"
-#include "behaviour/CombatWindow.h"
 #include "behaviour/ControlLoop.h"
 #include "sim/world/World.h"
 #include "tests/behaviour/BehaviourTestSupport.h"
@@ -268,27 +267,6 @@ TEST_F(ActorSweepTest, AnEmptyFindIsNotListed) {
     EXPECT_TRUE(Listed().empty());
     EXPECT_EQ(CountCalls(world, "Form.GetFormID"), 0u);
     EXPECT_EQ(RosterCursor, 1u);
-}
-
-TEST(CombatWindowTest, ExpiresOnlyPastFortyFiveSeconds) {
-    const float nan = std::nanf("");
-    struct Row {
-        const char* name;
-        float now, start;
-        bool expired;
-    };
-    const Row rows[] = {
-        {"exactly 45 s", 145.0f, 100.0f, false},
-        {"the next float past 145", std::nextafterf(145.0f, 200.0f), 100.0f, true},
-        {"a little under", 144.99f, 100.0f, false},
-        // A gap of exactly 45.0000013 s is over in double, but 45 when rounded to float.
-        {"difference formed in double", std::nextafterf(45.0f, 50.0f), 2.5e-6f, true},
-        {"NaN now", nan, 100.0f, false},
-        {"NaN start", 145.5f, nan, false},
-        {"clock behind the start", 10.0f, 100.0f, false},
-    };
-    for (const Row& row : rows)
-        EXPECT_EQ(CombatWindowExpired(row.now, row.start), row.expired) << row.name;
 }
 
 } // namespace

@@ -1,11 +1,20 @@
 """The mutation run's slips (scripts/mutation/slips.py, sets.py, platform.py) on small
 fixtures: what each makes, what it leaves alone, the text it leaves in place, and the
-functions that mutants are keyed by. Run by test_mutants.py, which puts the tool's
-folder on the path.
+functions that mutants are keyed by. test_tool.py shares its `changes`.
+
+    test_slips.py SOURCE_ROOT
 """
+import os
+import sys
 import unittest
 
-from mutation import generator, lexer, structure
+if __name__ == "__main__":
+    ROOT = os.path.abspath(sys.argv.pop(1) if len(sys.argv) > 1 else
+                           os.path.join(os.path.dirname(__file__), "..", ".."))
+    sys.path.insert(0, os.path.join(ROOT, "scripts"))
+    sys.dont_write_bytecode = True
+
+from mutation import generator, lexer, structure  # noqa: E402
 
 
 def changes(source, kinds=None):
@@ -242,3 +251,7 @@ class Slips(unittest.TestCase):
                                  ("Guarded", "unknown")})
         self.assertEqual({m.function for m in generator.mutants_of("x.cpp", source)
                           if m.line == 16}, {generator.OUTSIDE_FUNCTIONS})
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,5 +1,6 @@
 #include "tests/settings/SettingsTestSupport.h"
 
+#include "settings/IniWrite.h"
 #include "settings/Settings.h"
 #include "tests/support/TestPaths.h"
 
@@ -101,6 +102,12 @@ std::vector<std::string> Look(const std::string& dir) {
     for (const std::string& name : ListFolder(dir))
         scene.push_back(name + ": " + Describe(dir + "\\" + name));
     return scene;
+}
+
+void ExpectRefusedAndUntouched(const std::string& dir) {
+    const std::vector<std::string> before = Look(dir);
+    EXPECT_EQ(IniWriteState(1), 0);
+    EXPECT_EQ(Look(dir), before) << "the folder changed";
 }
 
 std::string FileIdentity(const std::string& path) {

@@ -27,6 +27,10 @@ std::vector<std::string> ListFolder(const std::string& dir);
 std::string Describe(const std::string& path);
 std::vector<std::string> Look(const std::string& dir);
 
+// A press of the writer (to state 1) that must be refused: it returns 0 and the
+// folder's entries stay as they were.
+void ExpectRefusedAndUntouched(const std::string& dir);
+
 // Which file a name leads to, through any link: its volume and file index, and how
 // many names it has; "" when the name leads to no file (none there, or a dangling
 // link). Two names that give the same lead to one file, so a link that a copy

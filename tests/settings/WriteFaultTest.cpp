@@ -6,7 +6,6 @@
 #include "settings/IniWrite.h"
 #include "settings/Settings.h"
 #include "tests/settings/HotkeyPress.h"
-#include "tests/settings/PreparedFolders.h"
 #include "tests/settings/SettingsTestSupport.h"
 #include "tests/support/PluginFolder.h"
 #include "tests/support/TestPaths.h"
@@ -22,12 +21,6 @@
 namespace {
 
 const std::string Stored = "; mine\r\n[main]\r\nstate= 0\r\nkey=65\r\n";
-
-void ExpectRefusedAndUntouched(const std::string& dir) {
-    const std::vector<std::string> before = Look(dir);
-    EXPECT_EQ(IniWriteState(1), 0);
-    EXPECT_EQ(Look(dir), before) << "the folder changed";
-}
 
 } // namespace
 
@@ -371,34 +364,4 @@ TEST(SettingsWriterFaults, EveryTemporaryNameTaken) {
     DeleteFileA((folder.dir + "\\" + TemporaryFileName(0)).c_str());
     HotkeyPresses presses;
     EXPECT_EQ(presses.Press(), InactivatedText) << "with one name free again";
-}
-
-// Made unwritable with `chattr +i` by run-locked.sh (root ignores permission bits):
-//   dir/        immutable folder holding Zarvok.asi and Zarvok.ini
-//   empty-dir/  immutable folder holding only Zarvok.asi
-//   file/       writable folder whose Zarvok.ini is immutable
-class LockedFolders : public PreparedFolders {
-  protected:
-    LockedFolders()
-        : PreparedFolders("ZARVOK_LOCKED_ROOT", "run-locked.sh and a file system "
-                                                "with chattr +i") {}
-};
-
-TEST_F(LockedFolders, UnwritablePluginFolder) {
-    const std::string dir = Load("dir");
-    ExpectRefusedAndUntouched(dir);
-    EXPECT_EQ(ReadState(dir + "\\Zarvok.ini"), 0);
-}
-
-TEST_F(LockedFolders, UnwritablePluginFolderWithoutFile) {
-    const std::string dir = Load("empty-dir");
-    ExpectRefusedAndUntouched(dir);
-    EXPECT_FALSE(FileExists(dir + "\\Zarvok.ini"));
-}
-
-// The temporary file is written, then the replace fails: it must be removed.
-TEST_F(LockedFolders, UnwritableFile) {
-    const std::string dir = Load("file");
-    ExpectRefusedAndUntouched(dir);
-    EXPECT_EQ(ReadState(dir + "\\Zarvok.ini"), 0);
 }

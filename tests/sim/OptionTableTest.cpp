@@ -137,14 +137,17 @@ TEST(OptionTable, EveryRunOptionCrossesToTheEngine) {
 
 namespace {
 
-// The simulator page's table of limits is the limits table's: each limit stands there
-// as --help words it.
+// The simulator page lists every limit with its reason in the words that --help prints
+// from the limits table.
 TEST(OptionTable, TheSimulatorPageListsEveryLimit) {
     const std::string page =
         ReadFileBytes(WinPath(std::string(ZARVOK_SCENARIOS) + "/../../docs/simulator.md"));
     ASSERT_FALSE(page.empty());
     for (const sim::Limit* limit : sim::limits::All)
-        EXPECT_NE(page.find(sim::Describe(*limit)), std::string::npos) << limit->what;
+        EXPECT_NE(page.find(std::string(limit->what) + ": " + sim::Describe(*limit) + " (" +
+                            limit->why + ")"),
+                  std::string::npos)
+            << limit->what;
 }
 
 } // namespace

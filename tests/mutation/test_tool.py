@@ -5,7 +5,7 @@ functions it keys mutants by, the seeded draw by strata, the equivalents list, a
 worker's outcomes, progress and restored files, with stand-in build and test
 commands instead of the real ones.
 
-    test_mutants.py SOURCE_ROOT
+    test_tool.py SOURCE_ROOT
 """
 import contextlib
 import hashlib
@@ -24,7 +24,7 @@ sys.dont_write_bytecode = True
 from mutation import catalogue, generator, lexer, report, worker  # noqa: E402
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from test_slips import Slips, changes  # noqa: E402,F401  (the slips' cases run here too)
+from test_slips import changes  # noqa: E402
 
 
 def body(*lines):
