@@ -60,7 +60,7 @@ TEST_F(DefaultScenario, RunsCleanly) {
 }
 
 // The trace's first line records what made it: the scenario, as given and by the
-// SHA-256 of its bytes (sim_units holds the digest to sha256sum's), and the options.
+// SHA-256 of its bytes (sim_made_by holds the digest to sha256sum's), and the options.
 TEST_F(DefaultScenario, TheTraceSaysWhatMadeIt) {
     std::ifstream in(RunDir + "\\trace.jsonl", std::ios::binary);
     std::string first;

@@ -23,7 +23,7 @@ from interrupt import SCENARIO  # noqa: E402
 
 # The run counts toward its duration. Its whole line fits 200 columns; at 80, one
 # without the pace, or without the pass as well (which form fits is held exactly in
-# sim_units).
+# sim_progress).
 LEFT = r"; [0-9]+% done, [0-9]+ (s|min [0-9]{2} s|h [0-9]{2} min) left"
 WHOLE = re.compile(r"zarvok-sim: pass [0-9,]+, [0-9.]+ s simulated of 86400\.000 s" + LEFT +
                    " at this pace")
