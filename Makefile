@@ -75,12 +75,19 @@ fuzz: setup
 
 # A scenario played by scripts/zarvok-sim, which leaves a make test undisturbed:
 #   make run [SCENARIO=path] [OUT=dir]
+# The two paths reach it as they were typed, whatever they hold (spaces, quotes, $):
+# through the environment, unexpanded, never through the shell's words.
 SCENARIO ?= sim/scenarios/default.toml
 OUT      ?= $(BUILD)/run
+# The variable's text as typed on the command line or in the environment; the
+# Makefile's own default, expanded.
+as_typed = $(if $(filter file,$(origin $(1))),$($(1)),$(value $(1)))
 ## builds, then plays SCENARIO (sim/scenarios/default.toml) into OUT
 ## (build/run) (docs/simulator.md)
 run: build
-	ZARVOK_BUILD=$(BUILD) scripts/zarvok-sim $(SCENARIO) --out $(OUT)
+	ZARVOK_BUILD=$(BUILD) scripts/zarvok-sim "$$ZARVOK_RUN_SCENARIO" --out "$$ZARVOK_RUN_OUT"
+run: export ZARVOK_RUN_SCENARIO := $(call as_typed,SCENARIO)
+run: export ZARVOK_RUN_OUT := $(call as_typed,OUT)
 
 # Simulator benchmarks (scripts/bench.sh); REF=commit also builds that commit beside this
 # one and measures against it, the ctest part of make test too (scripts/bench-tests.sh).

@@ -17,7 +17,7 @@ packages=(
   clang libclang-rt-dev g++-multilib
   clang-format
   chromium python3 python3-pil python3-pefile
-  zip unzip e2fsprogs locales
+  zip unzip e2fsprogs locales tmux
 )
 for group in "$@"; do
   case "$group" in

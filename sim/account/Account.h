@@ -178,7 +178,8 @@ struct Account {
     std::vector<ToggleRecord> toggles;
     std::vector<NoteRecord> edits, keys;
     std::vector<BoostRecord> boosts;
-    uint64_t boostsDropped = 0; // boosts past the kept number (counted, not kept)
+    uint64_t boostsDropped = 0;        // boosts past the kept number (counted, not kept)
+    uint64_t boostsWithoutWarning = 0; // kept or not
     uint64_t skillsChecked = 0, skillsWrong = 0;
     uint64_t notificationsWithoutDebug = 0;
 
@@ -202,9 +203,14 @@ struct Account {
     uint64_t listedActorsLeftOut = 0;
     std::array<uint64_t, VerdictCount> leftOutCounts{};
 
-    // A replay of a trace: what the account cannot judge, named once.
-    bool replay = false;
+    // A replay of a trace: what the account cannot judge, named once; and whether the
+    // trace recorded what made it (the scenario and the options), which the replay met.
+    bool replay = false, replayUnbound = false;
     std::vector<std::string> notJudged;
+    // A replayed trace that ended before the run did, there.
+    bool traceEnded = false;
+    double traceEndedAtMs = 0;
+    uint64_t traceEndedPass = 0;
 
     bool strayIniWritten = false; // a Zarvok.ini appeared in the current directory
     // The run was cut short there (its note says how: "interrupted by Ctrl-C").

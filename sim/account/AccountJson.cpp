@@ -1,5 +1,7 @@
 #include "sim/account/AccountJson.h"
 
+#include "sim/account/Judgement.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cmath>
@@ -175,6 +177,15 @@ void WriteAccountJson(const Account& a, std::ostream& out) {
         {"file", a.scenarioPath}, {"name", a.scenarioName}, {"description", a.description}};
     j["replay"] = a.replay;
     j["not_judged"] = a.notJudged;
+    Json broken = Json::array();
+    for (const BrokenRule& b : BrokenRules(a))
+        broken.push_back({{"rule", b.key}, {"count", b.count}, {"of", b.of}, {"text", b.text}});
+    j["rules_kept"] = broken.empty();
+    j["rules_broken"] = broken;
+    j["exit_code"] = JudgedExitCode(a);
+    // Only a replay says whether its trace recorded what made it.
+    if (a.replay)
+        j["replay_bound"] = !a.replayUnbound;
     // Only an interrupted run's account says so, and where.
     if (a.interrupted) {
         j["interrupted"] = true;
@@ -182,6 +193,9 @@ void WriteAccountJson(const Account& a, std::ostream& out) {
                                {"pass", a.interruptedPass},
                                {"text", a.interruptedHow}};
     }
+    // Only a replay whose trace ended first says so, and where.
+    if (a.traceEnded)
+        j["trace_ended_at"] = {{"t", SecondsOrNull(a.traceEndedAtMs)}, {"pass", a.traceEndedPass}};
     j["passes"] = a.passes;
     j["seconds"] = SecondsOrNull(a.endMs);
     j["frame_ms"] = a.frameMs;
@@ -214,6 +228,7 @@ void WriteAccountJson(const Account& a, std::ostream& out) {
                             {"listings", leftOutListings},
                             {"verdicts", VerdictCounts(a.leftOutCounts)}};
     j["boosts_not_listed"] = a.boostsDropped;
+    j["boosts_without_warning"] = a.boostsWithoutWarning;
     j["skills_checked"] = a.skillsChecked;
     j["skills_against_rule"] = a.skillsWrong;
     j["budget"] = Budget(a);

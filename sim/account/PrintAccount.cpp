@@ -1,10 +1,12 @@
 #include "sim/account/PrintAccount.h"
 
+#include "sim/account/Judgement.h"
 #include "sim/account/PassRules.h"
 #include "sim/account/PluginTexts.h"
 #include "sim/account/TextFormat.h"
 #include "sim/account/VerdictText.h"
 #include "sim/input/Echo.h"
+#include "sim/input/ExitCodes.h"
 
 #include <cstdio>
 #include <set>
@@ -67,7 +69,16 @@ void PrintHeader(const Account& a, std::ostream& out) {
                            Thousands(a.interruptedPass) +
                            ": this is the account of what ran until then",
                        4);
+    if (a.traceEnded)
+        out << Wrapped("  the trace ended at " + Seconds(a.traceEndedAtMs) + ", pass " +
+                           Thousands(a.traceEndedPass) +
+                           ", before the run did: this is the account of what it held",
+                       4);
     if (a.replay) {
+        if (a.replayUnbound)
+            out << Wrapped("  The trace records nothing of what made it (it was written before "
+                           "traces did): replayed with this scenario and these options unchecked.",
+                           4);
         out << "  A replay of a trace's engine calls, without the plugin. Not judged:\n";
         for (const std::string& n : a.notJudged)
             out << Wrapped("  - " + n, 4);
@@ -313,6 +324,27 @@ void PrintEngine(const Account& a, std::ostream& out) {
     }
 }
 
+// Whether the plugin kept its rules, each rule broken counted, and the exit code that
+// follows, with what it means where another code than 0 or 8 comes first.
+void PrintVerdict(const Account& a, std::ostream& out) {
+    const std::vector<BrokenRule> broken = BrokenRules(a);
+    const int code = JudgedExitCode(a);
+    out << "\n"
+        << Wrapped("Verdict: exit code " + std::to_string(code) +
+                       (code == SimExit_Done || code == SimExit_RulesBroken
+                            ? std::string()
+                            : std::string(", ") + SimExitMeaningOf(code)),
+                   2);
+    if (broken.empty()) {
+        out << "  the plugin kept every rule that the account judges\n";
+        return;
+    }
+    out << "  the plugin broke "
+        << (broken.size() == 1 ? "a rule" : Thousands(broken.size()) + " rules") << ":\n";
+    for (const BrokenRule& b : broken)
+        out << Wrapped("  - " + b.text, 4);
+}
+
 // A path stays whole on its line, however long.
 void PrintFiles(const Account& a, std::ostream& out) {
     if (a.traceFile.empty() && a.reportFile.empty())
@@ -336,6 +368,7 @@ void PrintAccount(const Account& a, std::ostream& out) {
     PrintVerdicts(a, out);
     PrintBudget(a, out);
     PrintEngine(a, out);
+    PrintVerdict(a, out);
     PrintFiles(a, out);
 }
 

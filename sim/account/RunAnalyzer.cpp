@@ -35,6 +35,7 @@ void RunAnalyzer::OnRunBegins(const RunFacts& facts) {
     account_.frameMs = facts.frameMs;
     account_.combat = facts.combat;
     account_.replay = facts.replay;
+    account_.replayUnbound = facts.replayUnbound;
     if (facts.replay)
         account_.notJudged = {
             "the toggles' texts, and the state that switches the behaviour on and off: a replay "
@@ -117,6 +118,7 @@ void RunAnalyzer::RecordBoost(BoostRecord boost) {
         if (!s.followsRule)
             ++account_.skillsWrong;
     }
+    account_.boostsWithoutWarning += !boost.warned;
     timelines_.OnBoost(boost);
     pass_.boosted.push_back(boost.handle);
     if (account_.boosts.size() < KeptBoosts)
@@ -243,6 +245,10 @@ void RunAnalyzer::OnNote(const Event& e) {
         account_.interruptedHow = e.text;
         account_.interruptedAtMs = e.timeMs;
         account_.interruptedPass = e.pass;
+    } else if (e.detail == NoteTopic::TraceEnded) {
+        account_.traceEnded = true;
+        account_.traceEndedAtMs = e.timeMs;
+        account_.traceEndedPass = e.pass;
     }
 }
 

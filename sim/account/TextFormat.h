@@ -2,6 +2,7 @@
 #pragma once
 
 #include "sim/input/Thousands.h"
+#include "sim/input/Wrap.h"
 
 #include <cstdint>
 #include <string>
@@ -29,15 +30,9 @@ std::string PrintableText(std::string_view text);
 
 // The printed account's width, in columns: a terminal's default, so that no line of it
 // wraps there.
-constexpr size_t AccountColumns = 80;
-// Counts the text's columns: one a character (a UTF-8 sequence).
-size_t Columns(std::string_view text);
+constexpr size_t AccountColumns = TerminalColumns;
 // Cuts the text to `columns` characters, the last of them "…", when it is longer.
 std::string Shortened(std::string_view text, size_t columns);
-// Breaks the line at spaces into lines of at most `width` columns, each ended by a line
-// end; the lines after the first are indented by `indent` spaces. A word longer than a
-// line stays whole on a line of its own, and a number keeps to the word after it.
-std::string Wrapped(std::string_view line, size_t indent, size_t width = AccountColumns);
 // Ends the line with `whole`, a path or a formula that is never broken: on the same
 // line where both fit, else alone on the next, indented by `indent` spaces.
 std::string WithWhole(std::string_view line, std::string_view whole, size_t indent);

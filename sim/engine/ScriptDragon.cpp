@@ -31,7 +31,7 @@ std::atomic<bool> ending{false};
 // Nothing may cross the exports unwinding: the plugin's frames have no unwind tables,
 // and the host's runtime is not the engine's.
 [[noreturn]] void InternalFailure(const char* what) {
-    sim::Print(stderr, "zarvok-sim: internal failure: " + sim::Printable(what) + "\n");
+    sim::Tell(std::string("zarvok-sim: internal failure: ") + what);
     EndProcess(SimExit_Internal);
 }
 
@@ -127,6 +127,12 @@ __declspec(dllexport) int __cdecl SimEngine_End(int code) {
     const int end = Guarded([&] { return TheRun().End(code); });
     ending.store(true);
     return end;
+}
+
+__declspec(dllexport) int __cdecl SimEngine_EndOfTrace(const char* recorded) {
+    const int code = Guarded([&] { return TheRun().EndOfTrace(recorded ? recorded : ""); });
+    ending.store(true);
+    return code;
 }
 
 __declspec(dllexport) void __cdecl SimEngine_StartTiming(void) {

@@ -19,7 +19,7 @@ struct SimEngineSettings {
 };
 
 // Sets up the run. Returns SimExit_Done when it can start, else the exit code to end
-// with: bad input (a line on stderr says why), or an interrupt that came before the first
+// with: bad input (a message on stderr says why), or an interrupt that came before the first
 // pass (the host says so). Then the run has left nothing.
 typedef int(__cdecl* SimEngine_ConfigureFn)(const struct SimEngineSettings* settings);
 // Asks the run to end at its next wait, as interrupted `how` ("by Ctrl-C", a text that
@@ -28,7 +28,7 @@ typedef void(__cdecl* SimEngine_InterruptFn)(const char* how);
 // The host is ending the process with `code` before the run's own end: before the first
 // pass a refusal (2) or an interrupt (130) leaves nothing of the run; else the record of
 // what ran is kept. Returns the code to end with, which is 7 when the record could not
-// be written (a line on stderr says so).
+// be written (a message on stderr says so).
 typedef int(__cdecl* SimEngine_EndFn)(int code);
 // After a successful configure with a scenario: the game's folder (the current
 // directory while main runs) and the plugin's folder beneath it, as full UTF-8 paths;
@@ -37,6 +37,10 @@ typedef const char*(__cdecl* SimEngine_FolderFn)(void);
 // Returns a path inside the run's folder as the run prints it: beginning with the folder
 // as the command line gave it. Good until the next call.
 typedef const char*(__cdecl* SimEngine_ShownFn)(const char* path);
+// A replay's trace is over before the run: the run ends there, as the recorded run was
+// interrupted (`recorded`, the trace's last note: "interrupted by Ctrl-C"), or, with an
+// empty text, as a trace that ended first; with its account. Returns the exit code.
+typedef int(__cdecl* SimEngine_EndOfTraceFn)(const char* recorded);
 // Called right before main (or a replay) begins: the run's timing starts here.
 typedef void(__cdecl* SimEngine_StartTimingFn)(void);
 // What the host captured: debugger output and message boxes.

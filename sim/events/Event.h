@@ -46,7 +46,8 @@ constexpr const char* Settings = "settings";            // value: the settings f
 constexpr const char* Hotkey = "hotkey";                // value: the settings file's hotkey
 constexpr const char* Edit = "edit";                    // value: the state after a hand edit
 constexpr const char* StraySettings = "stray-settings"; // a Zarvok.ini in the current folder
-constexpr const char* Interrupt = "interrupt"; // the run ends here: Ctrl-C, a console closed
+constexpr const char* Interrupt = "interrupt";    // the run ends here: Ctrl-C, a console closed
+constexpr const char* TraceEnded = "trace-ended"; // a replay's trace ended before the run did
 } // namespace NoteTopic
 
 constexpr int MaxCells = 8;

@@ -17,6 +17,7 @@ struct RunFacts {
     double realTimeStartSeconds = 0; // what Utility.GetCurrentRealTime reads at time 0
     std::vector<Interval> combat;    // as the scenario lists them; an open end is infinite
     bool replay = false;             // a trace's engine calls replayed, without the plugin
+    bool replayUnbound = false;      // a trace that records nothing of what made it
 };
 
 struct ActorFacts {

@@ -75,26 +75,9 @@ std::string StackSkew(CommandLine& line, const char* value) {
     uint64_t skew = 0;
     if (!WholeNumber(value, 15, skew))
         return "takes 0 to 15 bytes";
-    line.stackSkew = static_cast<uint32_t>(skew);
+    line.stackSkew = skew;
     return {};
 }
-
-struct ExitCodeSpec {
-    int code;
-    const char* meaning;
-};
-
-const ExitCodeSpec ExitCodes[] = {
-    {SimExit_Done, "done"},
-    {SimExit_PluginFatal, "the plugin ended the process after its critical-error box"},
-    {SimExit_BadInput, "bad input or a missing file (one line on stderr, no output folder)"},
-    {SimExit_EngineErrors, "the plugin misused the engine (engine errors, listed in the account)"},
-    {SimExit_MainReturned, "the plugin's main returned, which it never may"},
-    {SimExit_TraceEnded, "a replayed trace ended before the run did"},
-    {SimExit_Internal, "the simulator failed in itself: out of memory, an exception (one line)"},
-    {SimExit_WriteFailed, "an output could not be written whole (one line names it)"},
-    {SimExit_Interrupted, "interrupted by Ctrl-C or a closed console: the account of what ran"},
-};
 
 } // namespace
 
@@ -115,7 +98,7 @@ const OptionSpec Options[] = {
      Switch<&CommandLine::hostEvents, true>},
     {"--quiet", nullptr, "print no host JSON lines and no progress", Quiet},
     {"--no-trace", nullptr, "write no trace.jsonl", Switch<&CommandLine::trace, false>},
-    {"--no-report", nullptr, "no account, account.json or report.html",
+    {"--no-report", nullptr, "no account, account.json or report.html, and nothing judged",
      Switch<&CommandLine::report, false>},
     {"--bench", nullptr, "print the run's timing as one JSON line at the end",
      Switch<&CommandLine::bench, true>},
@@ -178,7 +161,7 @@ void PrintUsage(FILE* to) {
         std::fprintf(to, "  %-16s %s%s\n", form.c_str(), o.help, byDefault.c_str());
     }
     std::fputs("\nExit codes:\n", to);
-    for (const ExitCodeSpec& e : ExitCodes)
+    for (const SimExitMeaning& e : SimExitMeanings)
         std::fprintf(to, "  %d  %s\n", e.code, e.meaning);
     std::fputs("When several apply, the first of", to);
     for (size_t k = 0; k < std::size(SimExitOrder); ++k)

@@ -17,7 +17,6 @@ struct CommandLine : RunOptions {
     std::string enginePath; // empty: engine-full\ScriptDragon.dll beside it
     bool loadEngine = true, threadCheck = false, hostEvents = false, quiet = false;
     bool help = false;
-    uint32_t stackSkew = 0; // bytes off 16-byte alignment at the call of main
 };
 
 struct OptionSpec {

@@ -15,7 +15,11 @@
 #include "sim/input/Console.h"
 #include "sim/input/Echo.h"
 #include "sim/input/FilePath.h"
+#include "sim/input/Limits.h"
+#include "sim/input/MadeBy.h"
 #include "sim/input/OutputFile.h"
+#include "sim/input/ReadFile.h"
+#include "sim/input/Sha256.h"
 
 #include <windows.h>
 
@@ -56,22 +60,21 @@ int EndRun(int code) {
     return ending.end != nullptr ? ending.end(code) : code;
 }
 
-// Refuses bad input with one line on stderr, whatever the input echoed in it holds.
+// Refuses bad input with one message on stderr, whatever the input echoed in it holds.
 int Fail(const std::string& text) {
-    sim::Print(stderr, "zarvok-sim: " + sim::Printable(text) + "\n");
+    sim::Tell("zarvok-sim: " + text);
     return SimExit_BadInput;
 }
 
 // An interrupt before the first pass: the run leaves nothing, and one line says so.
 int Interrupted(const char* how) {
-    sim::Print(stderr, std::string("zarvok-sim: interrupted ") + how +
-                           " before the first pass: no output\n");
+    sim::Tell(std::string("zarvok-sim: interrupted ") + how + " before the first pass: no output");
     return SimExit_Interrupted;
 }
 
 // Ends the process on a failure of the simulator itself, not of the input or the plugin.
 [[noreturn]] void InternalFailure(const std::string& what) {
-    sim::Print(stderr, "zarvok-sim: internal failure: " + sim::Printable(what) + "\n");
+    sim::Tell("zarvok-sim: internal failure: " + what);
     if (ending.end != nullptr)
         ending.end(SimExit_Internal);
     ExitProcess(SimExit_Internal);
@@ -227,6 +230,8 @@ int Complete(sim::CommandLine& line, Modules& modules) {
         line.enginePath.empty() ? exeDir + "engine-full\\ScriptDragon.dll" : line.enginePath;
     modules.pluginFull = FullPath(modules.plugin);
     modules.engineFull = FullPath(modules.engine);
+    sim::KeepWhole(modules.plugin);
+    sim::KeepWhole(modules.engine);
     if (scenario) {
         std::string problem = NotAFile(line.scenarioPath);
         if (!problem.empty())
@@ -235,7 +240,7 @@ int Complete(sim::CommandLine& line, Modules& modules) {
             problem = Rewritten(line.scenarioPath);
         if (!problem.empty()) {
             // The refusal takes the scenario reader's form: the file, then what is wrong.
-            sim::Print(stderr, sim::Printable(line.scenarioPath + ": error: " + problem) + "\n");
+            sim::Tell(line.scenarioPath + ": error: " + problem);
             return SimExit_BadInput;
         }
         if (line.outDir.empty())
@@ -257,6 +262,29 @@ int Complete(sim::CommandLine& line, Modules& modules) {
     // A file that is no DLL at all is bad input, refused before the run makes its folder.
     if (line.replayPath.empty() && !line.threadCheck && !IsImage(modules.pluginFull))
         return Fail(modules.plugin + " is not a DLL");
+    return SimExit_Done;
+}
+
+// A replay is bound to what made its trace: the scenario's bytes and the options that
+// change a run; another scenario's trace would read as a plugin that broke every rule.
+// A trace from before traces recorded it is replayed unchecked, and a line says so.
+int BindReplay(sim::CommandLine& line, const sim::ReplayTrace& trace) {
+    if (!trace.bound) {
+        line.replayUnbound = true;
+        sim::Tell("zarvok-sim: --replay " + line.replayPath +
+                  " records nothing of what made it (a trace from before traces did): replayed "
+                  "with this scenario and these options unchecked");
+        return SimExit_Done;
+    }
+    std::string bytes;
+    // A scenario that cannot be read is refused by the run, which says why.
+    if (sim::ReadWholeFile(line.scenarioPath, static_cast<size_t>(sim::limits::ScenarioBytes.value),
+                           bytes) != 0)
+        return SimExit_Done;
+    const sim::MadeBy run{line.scenarioPath, sim::Sha256Hex(bytes), line.passLimit, line.stackSkew};
+    if (const std::string problem = sim::MadeByMismatch(line.replayPath, trace.madeBy, run);
+        !problem.empty())
+        return Fail(problem);
     return SimExit_Done;
 }
 
@@ -361,14 +389,22 @@ int Main(int argc, wchar_t** wideArgv) {
         sim::PrintUsage(stdout);
         return SimExit_Done;
     }
+    // The messages keep every path whole, as given.
+    for (const std::string* path :
+         {&line.scenarioPath, &line.outDir, &line.replayPath, &line.pluginPath, &line.enginePath})
+        sim::KeepWhole(*path);
     Modules modules;
     if (const int rc = Complete(line, modules); rc != SimExit_Done)
         return rc;
     sim::SetHostEventsQuiet(line.quiet);
 
     sim::ReplayTrace trace;
-    if (!line.replayPath.empty() && !sim::ReadReplayTrace(line.replayPath, trace))
-        return SimExit_BadInput;
+    if (!line.replayPath.empty()) {
+        if (!sim::ReadReplayTrace(line.replayPath, trace))
+            return SimExit_BadInput;
+        if (const int rc = BindReplay(line, trace); rc != SimExit_Done)
+            return rc;
+    }
     if (const char* how = sim::InterruptAsked())
         return Interrupted(how);
 
@@ -384,7 +420,8 @@ int Main(int argc, wchar_t** wideArgv) {
             Entry<WaitMsFn>(engine.module, "WaitMs"),
             Entry<BSStringCreateFn>(engine.module, "BSString_Create"),
             Entry<BSStringFreeFn>(engine.module, "BSString_Free"),
-            Entry<SimEngine_StartTimingFn>(engine.module, "SimEngine_StartTiming")};
+            Entry<SimEngine_StartTimingFn>(engine.module, "SimEngine_StartTiming"),
+            Entry<SimEngine_EndOfTraceFn>(engine.module, "SimEngine_EndOfTrace")};
         if (const char* how = sim::InterruptAsked())
             return Interrupted(how);
         return sim::PlayReplay(trace, entries);
@@ -413,7 +450,7 @@ int Main(int argc, wchar_t** wideArgv) {
     const auto start = engine.module == nullptr
                            ? nullptr
                            : Entry<SimEngine_StartTimingFn>(engine.module, "SimEngine_StartTiming");
-    if (!CallPluginMain(pluginMain, line.stackSkew, start)) {
+    if (!CallPluginMain(pluginMain, static_cast<uint32_t>(line.stackSkew), start)) {
         ending = beforeMain;
         return Fail("main cannot start at its fixed place on the stack: the stack lies elsewhere "
                     "or the host's frames reach below it");

@@ -3,11 +3,11 @@
 #include "sim/input/Console.h"
 #include "sim/input/Echo.h"
 #include "sim/input/FilePath.h"
+#include "sim/input/ReadFile.h"
 
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <vector>
 
@@ -58,40 +58,64 @@ bool ReadOp(const nlohmann::json& j, Names& names, ReplayOp& op) {
 
 } // namespace
 
-bool ReadReplayTrace(const std::string& tracePath, ReplayTrace& trace) {
-    Names names{trace.names, {}};
-    std::vector<ReplayOp>& ops = trace.ops;
-    const std::string path = Printable(tracePath);
-    std::ifstream in(FilePath(tracePath), std::ios::binary);
-    if (!in) {
-        Print(stderr, "zarvok-sim: cannot read the trace " + path + "\n");
-        return false;
-    }
-    std::string line;
-    size_t lineNo = 0;
-    while (std::getline(in, line)) {
+namespace {
+
+// Takes a trace's lines one by one into the trace; stops at the first that is wrong,
+// with what is wrong in `problem`.
+struct TraceLines {
+    ReplayTrace& trace;
+    const std::string& path;
+    Names names;
+    size_t lineNo;
+    std::string problem;
+
+    bool Take(std::string_view line, bool whole) {
         ++lineNo;
-        if (line.empty())
-            continue;
-        ReplayOp op;
-        try {
-            if (ReadOp(nlohmann::json::parse(line), names, op))
-                ops.push_back(op);
-        } catch (const std::exception& e) {
-            Print(stderr, "zarvok-sim: " + path + ":" + std::to_string(lineNo) +
-                              ": not a trace line: " + Printable(e.what()) + "\n");
+        if (!whole) {
+            if (lineNo == 1)
+                problem = path + " has no whole first line: not a trace";
             return false;
         }
+        if (lineNo == 1) {
+            problem = ReadMadeBy(line, trace.bound, trace.madeBy);
+            if (!problem.empty())
+                problem = path + ": " + problem;
+            if (!problem.empty() || trace.bound)
+                return problem.empty();
+        }
+        if (line.empty())
+            return true;
+        try {
+            const nlohmann::json j = nlohmann::json::parse(line);
+            // A run that was interrupted ends its trace with the note of it.
+            const bool interrupt =
+                j.value("kind", "") == "note" && j.value("topic", "") == "interrupt";
+            trace.interrupted = interrupt ? j.value("text", "") : "";
+            ReplayOp op;
+            if (ReadOp(j, names, op))
+                trace.ops.push_back(op);
+        } catch (const std::exception& e) {
+            problem = path + ":" + std::to_string(lineNo) + ": not a trace line: " + e.what();
+            return false;
+        }
+        return true;
     }
-    // getline turns the file buffer's read errors into the bad bit.
-    if (in.bad()) {
-        Print(stderr, "zarvok-sim: cannot read the trace " + path + "\n");
-        return false;
-    }
+};
+
+} // namespace
+
+bool ReadReplayTrace(const std::string& tracePath, ReplayTrace& trace) {
+    TraceLines lines{trace, tracePath, {trace.names, {}}, 0, {}};
+    const unsigned long error = ReadLines(
+        tracePath, [&lines](std::string_view line, bool whole) { return lines.Take(line, whole); });
+    std::string& problem = lines.problem;
+    if (error != 0)
+        problem = "cannot read the trace " + tracePath + ": " + PathReason(tracePath, error);
     // An empty file, or lines of nothing a replay plays, is no run's trace.
-    if (ops.empty()) {
-        Print(stderr,
-              "zarvok-sim: " + path + " holds no engine calls, waits or strings: not a trace\n");
+    else if (problem.empty() && trace.ops.empty())
+        problem = tracePath + " holds no engine calls, waits or strings: not a trace";
+    if (!problem.empty()) {
+        Tell("zarvok-sim: " + problem);
         return false;
     }
     return true;
@@ -99,8 +123,9 @@ bool ReadReplayTrace(const std::string& tracePath, ReplayTrace& trace) {
 
 int PlayReplay(const ReplayTrace& trace, const ReplayEngine& engine) {
     const auto name = [&](int i) { return trace.names[static_cast<size_t>(i)].c_str(); };
-    if (!engine.nativecall || !engine.waitMs || !engine.create || !engine.release) {
-        Print(stderr, "zarvok-sim: the engine lacks the exports a replay needs\n");
+    if (!engine.nativecall || !engine.waitMs || !engine.create || !engine.release ||
+        !engine.endOfTrace) {
+        Tell("zarvok-sim: the engine lacks the exports a replay needs");
         return SimExit_BadInput;
     }
     if (engine.startTiming)
@@ -135,8 +160,7 @@ int PlayReplay(const ReplayTrace& trace, const ReplayEngine& engine) {
             break;
         }
     }
-    Print(stderr, "zarvok-sim: the trace ended before the run did\n");
-    return SimExit_TraceEnded;
+    return engine.endOfTrace(trace.interrupted.c_str());
 }
 
 } // namespace sim

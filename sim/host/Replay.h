@@ -4,6 +4,7 @@
 
 #include "engine/EngineInterface.h"
 #include "sim/engine/SimEngineControl.h"
+#include "sim/input/MadeBy.h"
 
 #include <cstdint>
 #include <string>
@@ -17,6 +18,7 @@ struct ReplayEngine {
     BSStringCreateFn create;
     BSStringFreeFn release;
     SimEngine_StartTimingFn startTiming; // may be null
+    SimEngine_EndOfTraceFn endOfTrace;
 };
 
 struct ReplayOp {
@@ -27,19 +29,25 @@ struct ReplayOp {
     uint32_t value = 0; // Create/Free: the recorded handle; Wait: milliseconds
 };
 
-// A recorded trace's ops, with its texts each kept once.
+// A recorded trace's ops, with its texts each kept once; what made it, when its first
+// line says so; and how the recorded run ended short, when its last line says so.
 struct ReplayTrace {
     std::vector<std::string> names;
     std::vector<ReplayOp> ops;
+    bool bound = false; // the first line records what made the trace
+    MadeBy madeBy;
+    std::string interrupted; // the last line's interrupt: "interrupted by Ctrl-C"
 };
 
 // Reads the whole trace before the run begins, which may write its own trace where
-// this one lies. Returns false, with a line on stderr, when it cannot.
+// this one lies. A last line without its line end, where a trace was cut short, is left
+// out; a first line without one is no trace. Returns false, with a message on stderr,
+// when it cannot.
 bool ReadReplayTrace(const std::string& tracePath, ReplayTrace& trace);
 
-// Plays the trace until the run ends it inside a wait (the process ends there).
-// Returns the exit code when it cannot: an engine without the exports a replay needs,
-// or a trace that ended first.
+// Plays the trace until the run ends it inside a wait (the process ends there), or
+// until the trace ends first: the run then ends there, as the recorded run did if it was
+// interrupted, else as a trace cut short. Returns the exit code.
 int PlayReplay(const ReplayTrace& trace, const ReplayEngine& engine);
 
 } // namespace sim

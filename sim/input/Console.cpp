@@ -1,11 +1,15 @@
 #include "sim/input/Console.h"
 
+#include "sim/input/Echo.h"
+#include "sim/input/Wrap.h"
+
 #include <windows.h>
 
 #include <io.h>
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 namespace sim {
 
@@ -24,6 +28,40 @@ constexpr size_t BlockUnits = 8192;
 bool IsConsole(std::FILE* stream) {
     DWORD mode = 0;
     return GetConsoleMode(HandleOf(stream), &mode) != 0;
+}
+
+// The paths the messages keep whole, as they print them.
+std::vector<std::string>& Wholes() {
+    static std::vector<std::string> wholes;
+    return wholes;
+}
+
+void KeepWhole(const std::string& path) {
+    if (!path.empty())
+        Wholes().push_back(Printable(path));
+}
+
+void Tell(std::string_view text) {
+    const std::string shown = Printable(text);
+    std::vector<std::string_view> wholes(Wholes().begin(), Wholes().end());
+    // A system error's code stays with its word: "(error 183)".
+    const std::string_view line = shown;
+    for (size_t at = line.find("(error "); at != line.npos; at = line.find("(error ", at + 1)) {
+        size_t end = at + 7;
+        while (end < line.size() && line[end] >= '0' && line[end] <= '9')
+            ++end;
+        if (end > at + 7 && end < line.size() && line[end] == ')')
+            wholes.push_back(line.substr(at, end + 1 - at));
+    }
+    Print(stderr, Wrapped(shown, 2, TerminalColumns, wholes, true));
+}
+
+size_t ConsoleColumns(std::FILE* stream) {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (!GetConsoleScreenBufferInfo(HandleOf(stream), &info) ||
+        info.srWindow.Right < info.srWindow.Left)
+        return 0;
+    return static_cast<size_t>(info.srWindow.Right - info.srWindow.Left + 1);
 }
 
 void Print(std::FILE* stream, std::string_view utf8) {

@@ -27,7 +27,9 @@
     FLAG(trace, true)       /* write trace.jsonl */                                          \
     FLAG(report, true)      /* the account, account.json and report.html */                  \
     FLAG(progress, true)    /* show where a long run stands, on stderr */                  \
-    TEXT(replayPath, "")    /* a trace whose engine calls replace the plugin's */
+    TEXT(replayPath, "")    /* a trace whose engine calls replace the plugin's */            \
+    FLAG(replayUnbound, false) /* the trace records nothing of what made it */             \
+    COUNT(stackSkew, 0)     /* bytes off 16-byte alignment at the call of main */
 // clang-format on
 
 namespace sim {

@@ -2,6 +2,7 @@
 // from the account alone.
 #include "sim/report/Report.h"
 
+#include "sim/account/Judgement.h"
 #include "sim/account/PluginTexts.h"
 #include "sim/account/TextFormat.h"
 #include "sim/account/VerdictText.h"
@@ -40,7 +41,11 @@ void WriteHead(const Account& a, std::ostream& out) {
         << (a.actorsInWorld == 1 ? "" : "s") << " beside the player</div>";
     if (a.replay) {
         out << "<div class=\"replay\"><b>A replay</b> of a trace's engine calls, without the "
-               "plugin. Not judged:<ul>";
+               "plugin.";
+        if (a.replayUnbound)
+            out << " The trace records nothing of what made it (it was written before traces "
+                   "did): it was replayed with this scenario and these options unchecked.";
+        out << " Not judged:<ul>";
         for (const std::string& n : a.notJudged)
             out << "<li>" << EscapeHtml(n) << "</li>";
         out << "</ul></div>";
@@ -49,6 +54,17 @@ void WriteHead(const Account& a, std::ostream& out) {
         out << "<p class=\"lead\"><b>" << EscapeHtml(a.interruptedHow) << " at "
             << Seconds(a.interruptedAtMs) << ", pass " << Thousands(a.interruptedPass)
             << "</b>: this report shows what ran until then.</p>";
+    if (a.traceEnded)
+        out << "<p class=\"lead\"><b>The trace ended at " << Seconds(a.traceEndedAtMs) << ", pass "
+            << Thousands(a.traceEndedPass)
+            << "</b>, before the run did: this report shows what it held.</p>";
+    const std::vector<BrokenRule> broken = BrokenRules(a);
+    if (!broken.empty()) {
+        out << "<p class=\"lead\"><b>The plugin broke its rules:</b> ";
+        for (const BrokenRule& b : broken)
+            out << EscapeHtml(b.text) << (&b == &broken.back() ? "." : "; ");
+        out << "</p>";
+    }
     out << "</header>\n";
 }
 
@@ -57,6 +73,11 @@ void WriteCards(const Account& a, std::ostream& out) {
     const bool budgetOk = a.mismatchCount == 0;
     const bool ruleOk = a.skillsWrong == 0;
     out << "<div class=\"cards\">";
+    const size_t broken = BrokenRules(a).size();
+    const int code = JudgedExitCode(a);
+    Card(out, std::to_string(code), "exit code", code == 0 ? "ok" : "bad");
+    Card(out, broken == 0 ? "all kept" : Thousands(broken) + " broken", "the plugin's rules",
+         broken == 0 ? "ok" : "bad");
     Card(out, Thousands(a.notifications.size()), "notifications");
     Card(out, Thousands(a.boosts.size() + a.boostsDropped),
          a.skillsChecked == 0 ? "boosts"

@@ -16,6 +16,7 @@ namespace {
 // log is kept, so it comes seldom.
 constexpr double ConsoleFirst = 2, ConsoleEvery = 0.5;
 constexpr double LogFirst = 10, LogEvery = 10;
+constexpr size_t FreeColumns = 3;
 
 // Writes a wall time as people read one: "41 s", "3 min 05 s", "2 h 07 min".
 std::string WallTime(double seconds) {
@@ -36,6 +37,23 @@ std::string WallTime(double seconds) {
 
 } // namespace
 
+double Progress::Stand::Done() const {
+    double done = 0;
+    if (passLimit != UINT64_MAX && passLimit > 0)
+        done = double(passes) / double(passLimit);
+    if (std::isfinite(durationMs) && durationMs > 0)
+        done = std::max(done, simulatedMs / durationMs);
+    return std::min(done, 1.0);
+}
+
+bool Progress::Stand::PassesLead() const {
+    if (passLimit == UINT64_MAX)
+        return false;
+    if (!std::isfinite(durationMs) || durationMs <= 0)
+        return true;
+    return double(passes) / double(std::max<uint64_t>(passLimit, 1)) >= simulatedMs / durationMs;
+}
+
 void Progress::Start(uint64_t passLimit, double durationMs, uint64_t everyMs) {
     started_ = true;
     console_ = IsConsole(stderr);
@@ -48,20 +66,31 @@ void Progress::Start(uint64_t passLimit, double durationMs, uint64_t everyMs) {
                                                 : LogFirst);
 }
 
-std::string Progress::Line(uint64_t passes, uint64_t passLimit, double simulatedMs,
-                           double durationMs, double done, double wallSeconds) {
-    std::string line = "zarvok-sim: pass " + Thousands(passes);
-    if (passLimit != UINT64_MAX)
-        line += " of " + Thousands(passLimit);
-    line += ", " + Seconds(simulatedMs) + " simulated";
-    if (std::isfinite(durationMs))
-        line += " of " + Seconds(durationMs);
-    char share[16];
-    std::snprintf(share, sizeof share, "; %d%% done", static_cast<int>(done * 100));
-    line += share;
-    if (done > 0)
-        line += ", " + WallTime(wallSeconds * (1 - done) / done) + " left at this pace";
-    return line;
+std::string Progress::Line(const Stand& stand, double wallSeconds, size_t columns) {
+    const bool passesLead = stand.PassesLead();
+    const bool timeLeads = !passesLead && std::isfinite(stand.durationMs);
+    const std::string where =
+        "pass " + Thousands(stand.passes) + (passesLead ? " of " + Thousands(stand.passLimit) : "");
+    const std::string simulated = Seconds(stand.simulatedMs) + " simulated" +
+                                  (timeLeads ? " of " + Seconds(stand.durationMs) : "");
+    const double done = stand.Done();
+    const std::string share = std::to_string(static_cast<int>(done * 100)) + "%";
+    const std::string left =
+        done > 0 ? ", " + WallTime(wallSeconds * (1 - done) / done) + " left" : "";
+    const std::string own = "zarvok-sim: ";
+    const std::string lead = timeLeads ? simulated : where;
+    // From the whole line to the share alone: the first that fits.
+    const std::string forms[] = {own + where + ", " + simulated + "; " + share + " done" + left +
+                                     (left.empty() ? "" : " at this pace"),
+                                 own + where + ", " + simulated + "; " + share + " done" + left,
+                                 own + lead + "; " + share + " done" + left,
+                                 lead + "; " + share + " done" + left,
+                                 share + " done" + left,
+                                 share};
+    for (const std::string& form : forms)
+        if (form.size() <= columns)
+            return form;
+    return {};
 }
 
 void Progress::EndOfPass(uint64_t passes, double simulatedMs) {
@@ -71,21 +100,21 @@ void Progress::EndOfPass(uint64_t passes, double simulatedMs) {
     if (now < dueSeconds_)
         return;
     dueSeconds_ = now + everySeconds_;
-    double done = 0;
-    if (passLimit_ != UINT64_MAX && passLimit_ > 0)
-        done = double(passes) / double(passLimit_);
-    if (std::isfinite(durationMs_) && durationMs_ > 0)
-        done = std::max(done, simulatedMs / durationMs_);
-    const std::string line = Line(passes, passLimit_, simulatedMs, durationMs_, std::min(done, 1.0),
-                                  now - startSeconds_);
+    const Stand stand{passes, passLimit_, simulatedMs, durationMs_};
     if (!console_) {
-        Print(stderr, line + "\n");
+        Print(stderr, Line(stand, now - startSeconds_, AccountColumns) + "\n");
         return;
     }
-    Print(stderr,
-          "\r" + line +
-              std::string(shownLength_ > line.size() ? shownLength_ - line.size() : 0, ' '));
-    shownLength_ = line.size();
+    // The console's last columns are left free: a line that fills the last one would
+    // move the cursor on to the next line, and so would the "^C" that a terminal echoes
+    // after the line; the next rewrite, or the line's removal, would then begin there.
+    // Spaces cover what is left of a longer line before.
+    const size_t columns = ConsoleColumns(stderr);
+    const size_t width = columns > FreeColumns ? columns - FreeColumns : AccountColumns;
+    const std::string line = Line(stand, now - startSeconds_, width);
+    const size_t shown = std::max(line.size(), std::min(shownLength_, width));
+    Print(stderr, "\r" + line + std::string(shown - line.size(), ' '));
+    shownLength_ = shown;
 }
 
 void Progress::Clear() {

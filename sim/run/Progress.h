@@ -1,8 +1,10 @@
 // Where a long run stands, on stderr: the pass, the simulated time, how much is done and
-// the wall time left at this pace. On a console the line is rewritten in place; into a
-// pipe or a file a line goes out every ten seconds. A run of a few seconds shows none.
+// the wall time left at this pace. On a console the line is rewritten in place, and
+// fits the console's width; into a pipe or a file a line of at most 80 columns goes out
+// every ten seconds. A run of a few seconds shows none.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -20,9 +22,21 @@ class Progress {
     // Takes the line in place off the console before other text is written.
     void Clear();
 
-    // Returns the line for a run `done` (0 to 1) of the way through after `wallSeconds`.
-    static std::string Line(uint64_t passes, uint64_t passLimit, double simulatedMs,
-                            double durationMs, double done, double wallSeconds);
+    // Where a run stands: its passes and simulated time so far, and the end that comes
+    // first at this rate, of `passLimit` passes or `durationMs` (either may be
+    // unbounded, UINT64_MAX or infinite).
+    struct Stand {
+        uint64_t passes = 0, passLimit = UINT64_MAX;
+        double simulatedMs = 0, durationMs = 0;
+        // The share done (0 to 1) toward the end that comes first, and whether that end
+        // is the passes' (else the duration's).
+        double Done() const;
+        bool PassesLead() const;
+    };
+    // Returns the line for the run at `stand` after `wallSeconds`, in at most `columns`
+    // columns: the whole line where it fits, else the most of it that does, the end the
+    // run counts toward kept longest.
+    static std::string Line(const Stand& stand, double wallSeconds, size_t columns);
 
   private:
     bool started_ = false, console_ = false;

@@ -1,12 +1,14 @@
 #include "sim/run/Run.h"
 
 #include "sim/account/AccountJson.h"
+#include "sim/account/Judgement.h"
 #include "sim/account/PrintAccount.h"
 #include "sim/account/TextFormat.h"
 #include "sim/input/Console.h"
 #include "sim/input/Echo.h"
 #include "sim/input/ExitCodes.h"
 #include "sim/input/FilePath.h"
+#include "sim/input/MadeBy.h"
 #include "sim/input/OutputFile.h"
 #include "sim/report/Report.h"
 #include "sim/run/BuildWorld.h"
@@ -23,7 +25,7 @@ namespace {
 
 // Refuses the run with one line on stderr.
 int Fail(const std::string& text) {
-    Print(stderr, "zarvok-sim: " + Printable(text) + "\n");
+    Tell("zarvok-sim: " + text);
     return SimExit_BadInput;
 }
 
@@ -40,6 +42,9 @@ World& Run::GetWorld() {
 
 int Run::Configure(const RunOptions& options) {
     options_ = options;
+    // The messages keep the paths whole, as given, and the run's files begin with them.
+    for (const std::string* path : {&options.scenarioPath, &options.outDir, &options.replayPath})
+        KeepWhole(*path);
     timer_ = PassTimer(options.bench);
     if (!options_.scenarioPath.empty()) {
         if (const int code = StartScenario(); code != SimExit_Done) {
@@ -77,7 +82,7 @@ int Run::StartScenario() {
     try {
         scenario = std::make_unique<Scenario>(LoadScenario(options_.scenarioPath));
     } catch (const ScenarioError& e) {
-        Print(stderr, std::string(e.what()) + "\n");
+        Tell(e.what());
         return SimExit_BadInput;
     }
     if (options_.outDir.empty())
@@ -125,6 +130,7 @@ int Run::StartScenario() {
         // The account judges a replay as one.
         auto run = std::make_shared<RunFacts>(*facts.run);
         run->replay = true;
+        run->replayUnbound = options_.replayUnbound;
         facts.run = std::move(run);
     }
     if (interruptAsked_.load() != nullptr)
@@ -133,6 +139,9 @@ int Run::StartScenario() {
         analyzer_ = std::make_unique<RunAnalyzer>();
     if (options_.trace && !trace_.Open(folder_.Output(outputs::Trace)))
         WriteFailed(trace_.File().Path(), trace_.File().Error());
+    // The trace's first line says what made it, so that a replay is bound to the same.
+    trace_.WriteText(
+        MadeByLine({options_.scenarioPath, s.sha256, options_.passLimit, options_.stackSkew}));
     if (!memory_.Open(folder_.Output(outputs::Memory), options_.memoryEvery, options_.warmUpPasses))
         WriteFailed(memory_.File().Path(), memory_.File().Error());
     if (!writeFailure_.empty())
@@ -167,7 +176,7 @@ bool Run::PressHotkey(Scenario& scenario) {
         const ScenarioError error(scenario.path, keyless->line, keyless->column,
                                   "[[press]] has no \"key\", and the settings file names no "
                                   "hotkey to press");
-        Print(stderr, std::string(error.what()) + "\n");
+        Tell(error.what());
         return false;
     }
     for (ScheduledPress& press : presses)
@@ -235,7 +244,8 @@ bool Run::WaitMs(uint32_t ms) {
         return true;
     if (const char* how = interruptAsked_.load(); how != nullptr) {
         interrupted_ = true;
-        world.RecordNote(NoteTopic::Interrupt, std::string("interrupted ") + how, 1);
+        endedHow_ = std::string("interrupted ") + how;
+        world.RecordNote(NoteTopic::Interrupt, endedHow_, 1);
         return true;
     }
     if (ms != 0)
@@ -283,11 +293,12 @@ int Run::Closed(int code) {
     trace_.Discard();
     memory_.Discard();
     progress_.Clear();
-    Print(stderr, "zarvok-sim: " + Printable(writeFailure_) + "\n");
+    Tell("zarvok-sim: " + writeFailure_);
     return SimExitFirst(code, SimExit_WriteFailed);
 }
 
-void Run::WriteAccount() {
+// Returns the exit code that the account gives the run, or 0 when it cannot be written.
+int Run::WriteAccount() {
     Account account = analyzer_->Finish();
     const MemorySummary& memory = memory_.Summary();
     account.memorySamples = memory.samples;
@@ -302,16 +313,21 @@ void Run::WriteAccount() {
     account.accountFile = folder_.Shown(folder_.Output(outputs::Account));
     account.reportFile = folder_.Shown(folder_.Output(outputs::Report));
     const std::string json = folder_.Output(outputs::Account);
-    if (const unsigned long error =
-            WriteStreamed(json, [&account](std::ostream& out) { WriteAccountJson(account, out); }))
-        return WriteFailed(json, error);
+    if (const unsigned long error = WriteStreamed(
+            json, [&account](std::ostream& out) { WriteAccountJson(account, out); })) {
+        WriteFailed(json, error);
+        return SimExit_Done;
+    }
     const std::string html = folder_.Output(outputs::Report);
     if (const unsigned long error =
-            WriteStreamed(html, [&account](std::ostream& out) { WriteReportHtml(account, out); }))
-        return WriteFailed(html, error);
+            WriteStreamed(html, [&account](std::ostream& out) { WriteReportHtml(account, out); })) {
+        WriteFailed(html, error);
+        return SimExit_Done;
+    }
     std::ostringstream text;
     PrintAccount(account, text);
     Print(stdout, text.str());
+    return JudgedExitCode(account);
 }
 
 int Run::Finish() {
@@ -328,8 +344,12 @@ int Run::Finish() {
     }
     if (!writeFailure_.empty())
         return Closed(SimExit_Done);
+    // The account judges the run; without it, only what the world counted.
+    int code = SimExitFirst(interrupted_ ? SimExit_Interrupted : SimExit_Done,
+                            world.ErrorCount() != 0 ? SimExit_EngineErrors : SimExit_Done);
+    code = SimExitFirst(code, traceEnded_ ? SimExit_TraceEnded : SimExit_Done);
     if (analyzer_)
-        WriteAccount();
+        code = SimExitFirst(code, WriteAccount());
     else
         Print(stdout, "engine: " + std::to_string(world.passes) + " passes, " +
                           std::to_string(world.CallCount()) + " game calls, " +
@@ -342,12 +362,24 @@ int Run::Finish() {
                                        world.SpatialIndexEnabled(), ProcessPrivateBytes()) +
                           "\n");
     // The last line on stderr says where the run was cut short.
-    if (interrupted_)
-        Print(stderr, "zarvok-sim: interrupted " + std::string(interruptAsked_.load()) + " at " +
-                          Seconds(world.nowMs) + " simulated, pass " + Thousands(world.passes) +
-                          "\n");
-    return Closed(SimExitFirst(interrupted_ ? SimExit_Interrupted : SimExit_Done,
-                               world.ErrorCount() != 0 ? SimExit_EngineErrors : SimExit_Done));
+    if (interrupted_ || traceEnded_)
+        Tell("zarvok-sim: " + endedHow_ + " at " + Seconds(world.nowMs) + " simulated, pass " +
+             Thousands(world.passes) + (traceEnded_ ? ", before the run did" : ""));
+    return Closed(code);
+}
+
+int Run::EndOfTrace(const std::string& recorded) {
+    World& world = GetWorld();
+    if (!recorded.empty()) {
+        interrupted_ = true;
+        endedHow_ = "the recorded run was " + recorded;
+        world.RecordNote(NoteTopic::Interrupt, endedHow_, 1);
+    } else {
+        traceEnded_ = true;
+        endedHow_ = "the trace ended";
+        world.RecordNote(NoteTopic::TraceEnded, "the trace ended before the run did", 1);
+    }
+    return Finish();
 }
 
 int Run::End(int code) {

@@ -31,7 +31,7 @@ namespace sim {
 class Run {
   public:
     // Returns SimExit_Done when the run can start, else the code to end with: 2 with a
-    // line on stderr, or 130 without one (interrupted before the first pass).
+    // message on stderr, or 130 without one (interrupted before the first pass).
     int Configure(const RunOptions& options);
     // Returns the run's world, or the end-to-end world when none was configured.
     World& GetWorld();
@@ -45,6 +45,10 @@ class Run {
     bool WaitMs(uint32_t ms);
     // Writes what the run leaves and prints the account; returns the exit code.
     int Finish();
+    // A replay whose trace is over before the run: the run ends there, as the recorded
+    // run was interrupted (`recorded`: "interrupted by Ctrl-C", the trace's last note),
+    // else as a trace that ended first. Returns the exit code.
+    int EndOfTrace(const std::string& recorded);
     // The host ends the process with `code` before the run's own end. Returns the code
     // to end with.
     int End(int code);
@@ -63,7 +67,7 @@ class Run {
     void NoteSettingsState();
     void CheckLiveStrings();
     void WriteEndToEndTrace();
-    void WriteAccount();
+    int WriteAccount();
     void CloseOutputs();
     void WriteFailed(const std::string& path, unsigned long error);
     int Closed(int code);
@@ -83,6 +87,8 @@ class Run {
     bool stateMayHaveChanged_ = false; // a notification came: a toggle may have written
     std::atomic<const char*> interruptAsked_{nullptr};
     bool interrupted_ = false;
+    bool traceEnded_ = false;  // a replay's trace ended before the run did
+    std::string endedHow_;     // how it ended short, for the last line on stderr
     bool started_ = false;     // the first pass has begun
     std::string writeFailure_; // the first output not written, in one line
 };

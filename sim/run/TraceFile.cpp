@@ -1,5 +1,8 @@
 #include "sim/run/TraceFile.h"
 
+#include <algorithm>
+#include <cstddef>
+
 namespace sim {
 
 bool TraceFile::Open(const std::string& path) {
@@ -18,6 +21,19 @@ void TraceFile::WriteLine(const Event& event) {
             buffer_.resize(room);
     }
     used_ = static_cast<size_t>(lines_.Write(event, buffer_.data() + used_) - buffer_.data());
+}
+
+void TraceFile::WriteText(std::string_view line) {
+    if (!file_.IsOpen())
+        return;
+    if (used_ + line.size() + 1 > buffer_.size()) {
+        Flush();
+        if (line.size() + 1 > buffer_.size())
+            buffer_.resize(line.size() + 1);
+    }
+    std::copy(line.begin(), line.end(), buffer_.begin() + static_cast<std::ptrdiff_t>(used_));
+    used_ += line.size();
+    buffer_[used_++] = '\n';
 }
 
 void TraceFile::Flush() {

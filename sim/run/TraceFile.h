@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace sim {
@@ -21,6 +22,9 @@ class TraceFile {
         if (file_.IsOpen() && IsTraced(event.kind))
             WriteLine(event);
     }
+    // Writes a line that is no event's, such as the record of what made the trace (the
+    // trace's first line), with its line end.
+    void WriteText(std::string_view line);
     // Writes what is buffered and gives the file its name; false when a write failed, and
     // then no trace is left.
     bool Close();

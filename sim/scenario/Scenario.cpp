@@ -1,7 +1,6 @@
 #include "sim/scenario/Scenario.h"
 
 #include "sim/input/Echo.h"
-#include "sim/input/FilePath.h"
 #include "sim/input/Limits.h"
 #include "sim/scenario/ActorTables.h"
 #include "sim/scenario/CrowdTable.h"
@@ -12,7 +11,6 @@
 #include "sim/scenario/TomlSlips.h"
 
 #include <algorithm>
-#include <fstream>
 #include <sstream>
 
 namespace sim {
@@ -75,25 +73,6 @@ float HealthAt(const ScenarioActor& actor, double timeMs) {
         return a.value;
     const double f = (timeMs - a.timeMs) / (next->timeMs - a.timeMs);
     return static_cast<float>(a.value + (double(next->value) - a.value) * f);
-}
-
-Scenario LoadScenario(const std::string& path) {
-    std::ifstream in(FilePath(path), std::ios::binary);
-    if (!in)
-        throw ScenarioError(path, 0, 0, "cannot open the scenario file");
-    // istream::read turns the file buffer's read errors into the bad bit.
-    std::string text;
-    char block[65536];
-    while (in.read(block, sizeof block) || in.gcount() > 0) {
-        text.append(block, static_cast<size_t>(in.gcount()));
-        if (text.size() > limits::ScenarioBytes.value)
-            throw ScenarioError(path, 0, 0,
-                                "the scenario file is larger than the limit, " +
-                                    Describe(limits::ScenarioBytes));
-    }
-    if (in.bad())
-        throw ScenarioError(path, 0, 0, "cannot read the scenario file");
-    return ParseScenario(text, path);
 }
 
 Scenario ParseScenario(std::string_view text, const std::string& path) {

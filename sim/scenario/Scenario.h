@@ -60,7 +60,8 @@ struct SettingsEdit {
 };
 
 struct Scenario {
-    std::string path; // the file, as given
+    std::string path;   // the file, as given
+    std::string sha256; // of the file's bytes, as LoadScenario read them
     std::string name;
     std::string description;
     double frameMs = 1000.0 / 60.0;

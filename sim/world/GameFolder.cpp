@@ -2,12 +2,12 @@
 
 #include "sim/input/FilePath.h"
 #include "sim/input/OutputFile.h"
+#include "sim/input/ReadFile.h"
 #include "sim/world/StateLine.h"
 
 #include <windows.h>
 
-#include <fstream>
-#include <iterator>
+#include <cstdint>
 
 namespace sim {
 
@@ -157,8 +157,12 @@ std::string PrepareGameFolder(const std::string& runDir, GameFolder& folder) {
     folder.iniPath = folder.pluginDir + "\\Zarvok.ini";
     folder.strayIniPath = folder.gameDir + "\\Zarvok.ini";
     std::string problem;
-    if (const unsigned long error = MakeDirs(folder.runDir, folder.madeDirs))
-        problem = ErrorText("cannot make the folder " + runDir, error);
+    // What the modder typed, and what is in the way.
+    const DWORD attributes = GetFileAttributesW(WidePath(runDir).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+        problem = "--out " + runDir + " is a file, where the output folder must be";
+    else if (const unsigned long error = MakeDirs(folder.runDir, folder.madeDirs))
+        problem = "cannot make the output folder " + runDir + ": " + PathReason(runDir, error);
     if (problem.empty())
         problem = TakeFolder(folder);
     for (const std::string& old : RunFiles(folder))
@@ -167,7 +171,8 @@ std::string PrepareGameFolder(const std::string& runDir, GameFolder& folder) {
                                 GetLastError());
     if (problem.empty())
         if (const unsigned long error = MakeDirs(folder.pluginDir, folder.madeDirs))
-            problem = ErrorText("cannot make the folder " + folder.Shown(folder.pluginDir), error);
+            problem = "cannot make the folder " + folder.Shown(folder.pluginDir) + ": " +
+                      PathReason(folder.Shown(folder.pluginDir), error);
     if (!problem.empty())
         DiscardGameFolder(folder);
     return problem;
@@ -196,14 +201,6 @@ void ReleaseGameFolder(GameFolder& folder) {
     folder.lock = nullptr;
 }
 
-bool ReadWholeFile(const std::string& path, std::string& bytes) {
-    std::ifstream in(FilePath(path), std::ios::binary);
-    if (!in)
-        return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
-}
-
 HandEdit RewriteSettingsFile(const std::string& iniPath, const std::string& text) {
     if (const unsigned long error = WriteWholeFile(iniPath, text))
         return {"could not rewrite Zarvok.ini", error};
@@ -212,7 +209,7 @@ HandEdit RewriteSettingsFile(const std::string& iniPath, const std::string& text
 
 HandEdit EditSettingsState(const std::string& iniPath, int32_t state) {
     std::string old;
-    const bool existed = ReadWholeFile(iniPath, old);
+    const bool existed = ReadWholeFile(iniPath, SIZE_MAX, old) == 0;
     if (const unsigned long error = WriteWholeFile(iniPath, WithStateLine(old, state)))
         return {"could not edit Zarvok.ini", error};
     return {std::string(existed ? "state line edited by hand" : "Zarvok.ini made by hand") +

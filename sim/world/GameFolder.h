@@ -56,8 +56,6 @@ void DiscardGameFolder(GameFolder& folder);
 // Lets the folder go to another run; the lock's file goes with it.
 void ReleaseGameFolder(GameFolder& folder);
 
-bool ReadWholeFile(const std::string& path, std::string& bytes);
-
 // A hand edit of the settings file: a one-line description of what changed, and the
 // system's error code when the file could not be changed (0 when it was).
 struct HandEdit {

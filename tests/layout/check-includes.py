@@ -51,6 +51,8 @@ PLATFORM_FILES = {
     "sim/input/Console.cpp",
     "sim/input/FilePath.cpp",
     "sim/input/OutputFile.cpp",
+    "sim/input/ReadFile.cpp",
+    "sim/input/Sha256.cpp",
     "sim/world/WorldKeys.cpp",
     "sim/world/GameFolder.cpp",
     "sim/run/WallClock.cpp",

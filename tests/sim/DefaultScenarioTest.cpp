@@ -1,6 +1,7 @@
 // The default scenario played with the real Zarvok.asi: its account, its report and its
 // trace, each checked against the rules here rather than against the simulator's own
 // judgement. The run's folder is kept for the report's browser test.
+#include "sim/input/Sha256.h"
 #include "tests/sim/DefaultTrace.h"
 #include "tests/sim/SimRun.h"
 #include "tests/support/TestPaths.h"
@@ -56,6 +57,19 @@ TEST_F(DefaultScenario, RunsCleanly) {
     EXPECT_TRUE(FileExists(plugins + "\\Zarvok.asi"));
     EXPECT_EQ(GetPrivateProfileIntA("main", "state", -1, (plugins + "\\Zarvok.ini").c_str()), 0);
     EXPECT_FALSE(FileExists(RunDir + "\\game\\Zarvok.ini"));
+}
+
+// The trace's first line records what made it: the scenario, as given and by the
+// SHA-256 of its bytes (sim_made_by holds the digest to sha256sum's), and the options.
+TEST_F(DefaultScenario, TheTraceSaysWhatMadeIt) {
+    std::ifstream in(RunDir + "\\trace.jsonl", std::ios::binary);
+    std::string first;
+    ASSERT_TRUE(std::getline(in, first));
+    EXPECT_EQ(json::parse(first), json::parse(R"({"t":0.0,"pass":0,"kind":"made-by","scenario":)" +
+                                              json(Scenario("default")).dump() + R"(,"sha256":")" +
+                                              sim::Sha256Hex(ReadFileBytes(Scenario("default"))) +
+                                              R"(","passes":null,"stack_skew":0})"));
+    EXPECT_EQ(first.find("{\"t\":0.0,\"pass\":0,\"kind\":\"made-by\","), 0u) << first;
 }
 
 TEST_F(DefaultScenario, NotificationsComeInOrderAfterTheirDebuggerOutput) {

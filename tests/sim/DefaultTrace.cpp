@@ -30,7 +30,7 @@ struct Line {
 class LineReader : public nlohmann::json_sax<json> {
   public:
     explicit LineReader(Line& line) : line_(line) {}
-    bool null() override { return false; }
+    bool null() override { return true; }
     bool boolean(bool) override { return false; }
     bool number_integer(number_integer_t v) override {
         return v >= 0 && number_unsigned(static_cast<number_unsigned_t>(v));

@@ -104,9 +104,9 @@ TEST(OptionTable, HelpListsEveryOptionEveryExitCodeAndEveryLimit) {
     }
     for (int code : {SimExit_Done, SimExit_PluginFatal, SimExit_BadInput, SimExit_EngineErrors,
                      SimExit_MainReturned, SimExit_TraceEnded, SimExit_Internal,
-                     SimExit_WriteFailed, SimExit_Interrupted})
+                     SimExit_WriteFailed, SimExit_RulesBroken, SimExit_Interrupted})
         EXPECT_NE(help.find("\n  " + std::to_string(code) + "  "), std::string::npos) << code;
-    EXPECT_NE(help.find("When several apply, the first of 2, 6, 7, 130, 1, 4, 3, 5 wins."),
+    EXPECT_NE(help.find("When several apply, the first of 2, 6, 7, 130, 1, 4, 3, 5, 8 wins."),
               std::string::npos);
     for (const sim::Limit* limit : sim::limits::All)
         EXPECT_NE(help.find(std::string(limit->what) + ": " + sim::Describe(*limit)),

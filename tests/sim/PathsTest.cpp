@@ -1,7 +1,7 @@
 // Paths taken as written or refused. The parts of a path that Win32 would take for
 // another file or folder, as the platform's own path rules say, were found by probing
 // them part by part, inside a path and at its end: each is a row here. zarvok-sim refuses
-// an --out, scenario, plugin, engine or replay path with such a part in one line, exit 2,
+// an --out, scenario, plugin, engine or replay path with such a part in one message, exit 2,
 // and touches nothing, where it wrote into the folder Windows took instead ("--out res."
 // wrote into res, and the account named res./...). A seeded fuzz of --out paths holds
 // the promise: the folder made is the one named, or none.
@@ -153,8 +153,9 @@ TEST_F(Paths, APathWin32WouldRewriteIsRefusedAndNothingIsTouched) {
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i].says);
         EXPECT_EQ(results[i].exitCode, 2u) << results[i].err;
-        const std::vector<std::string> lines = SplitLines(results[i].err);
-        ASSERT_EQ(lines.size(), 1u) << results[i].err;
+        std::string problem;
+        const std::vector<std::string> lines = {OneMessage(results[i].err, runs[i], problem)};
+        ASSERT_EQ(problem, "") << results[i].err;
         EXPECT_TRUE(Contains(lines[0], cases[i].says)) << lines[0];
         EXPECT_EQ(results[i].out, "");
     }
@@ -181,7 +182,7 @@ std::vector<std::string> SomeParts(std::mt19937_64& random) {
 
 // Seeded and bounded, each path under a folder of its own. A run that plays made the
 // folders named, exactly as named, and nothing else beside them; a refused one said so in
-// one line and made nothing.
+// one message and made nothing.
 TEST_F(Paths, AnOutputFolderIsTheOneNamedOrNone) {
     std::mt19937_64 random(0x5EED0006);
     std::vector<std::vector<std::string>> given, runs;
@@ -202,7 +203,9 @@ TEST_F(Paths, AnOutputFolderIsTheOneNamedOrNone) {
         const ProcessResult& r = results[i];
         std::wstring at = Utf16(dir + "\\p" + std::to_string(i));
         if (r.exitCode == 2) {
-            EXPECT_EQ(SplitLines(r.err).size(), 1u) << r.err;
+            std::string problem;
+            OneMessage(r.err, runs[i], problem);
+            EXPECT_EQ(problem, "") << r.err;
             EXPECT_TRUE(ListFolder(at).empty()) << "refused, but a folder was made";
             continue;
         }

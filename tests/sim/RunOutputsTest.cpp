@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstring>
 #include <regex>
 #include <string>
 #include <vector>
@@ -107,37 +108,74 @@ TEST_F(RunOutputs, APathLongerThanTheLineStandsAloneAndWhole) {
     EXPECT_GT(file.size(), TerminalColumns);
 }
 
-// A long run shows on stderr where it stands, a line each interval into a pipe; the
-// test sets the interval short (ZARVOK_SIM_PROGRESS_MS) instead of waiting ten seconds.
+// A long run shows on stderr where it stands, a line each interval into a pipe, within
+// 80 columns; the test sets the interval short (ZARVOK_SIM_PROGRESS_MS) instead of
+// waiting ten seconds. Each line's pass, simulated time and share are the run's own at
+// the end of that pass, as the trace has them. A run of 3,000 passes in a day counts
+// toward its passes, the end it reaches first; one of 60 s in frames of 10 ms (6,000
+// passes) and 3,000 passes toward its time, where combat's waits bring it first.
 // --quiet silences it, and nothing of it reaches the account on stdout.
 TEST_F(RunOutputs, ALongRunShowsWhereItStandsUnlessQuiet) {
-    const std::string file = dir + "\\long.toml";
-    WriteFileBytes(file,
-                   std::string("passes = 3000\n[[combat]]\nstart = 0\n") + Wolf + "health = 0.3\n");
+    const std::string byPasses = dir + "\\passes.toml", byTime = dir + "\\time.toml";
+    WriteFileBytes(byPasses,
+                   std::string("passes = 3000\nduration = 86400\n[[combat]]\nstart = 0\n") + Wolf +
+                       "health = 0.3\n");
+    WriteFileBytes(
+        byTime,
+        std::string("passes = 3000\nduration = 60\nframe_ms = 10\n[[combat]]\nstart = 0\n") + Wolf +
+            "health = 0.3\n");
     SetEnvironmentVariableA("ZARVOK_SIM_PROGRESS_MS", "1");
     const std::vector<ProcessResult> r =
-        RunSimEach({{file, "--out", dir + "\\shown", "--no-trace"},
-                    {file, "--out", dir + "\\quiet", "--no-trace", "--quiet"}});
+        RunSimEach({{byPasses, "--out", dir + "\\passes"},
+                    {byTime, "--out", dir + "\\time"},
+                    {byPasses, "--out", dir + "\\quiet", "--no-trace", "--quiet"}});
     SetEnvironmentVariableA("ZARVOK_SIM_PROGRESS_MS", nullptr);
-    ASSERT_EQ(r[0].exitCode, 0u) << r[0].err;
-    ASSERT_EQ(r[1].exitCode, 0u) << r[1].err;
-    const std::regex progress("zarvok-sim: pass ([0-9,]+) of 3,000, [0-9.]+ s simulated; "
-                              "([0-9]+)% done, [0-9]+ (s|min [0-9]{2} s) left at this pace");
-    const std::vector<std::string> lines = SplitLines(r[0].err);
-    EXPECT_GE(lines.size(), 3u) << r[0].err;
-    int lastPass = 0, lastShare = 0;
-    for (const std::string& line : lines) {
-        std::smatch m;
-        ASSERT_TRUE(std::regex_match(line, m, progress)) << line;
-        const int pass = std::stoi(std::regex_replace(m[1].str(), std::regex(","), ""));
-        const int share = std::stoi(m[2].str());
-        EXPECT_GT(pass, lastPass) << line;
-        EXPECT_GE(share, lastShare) << line;
-        EXPECT_LE(share, 100) << line;
-        lastPass = pass;
-        lastShare = share;
+    for (const ProcessResult& run : r)
+        ASSERT_EQ(run.exitCode, 0u) << run.err;
+    // Into a pipe a line leaves out "at this pace" where it would pass 80 columns.
+    const std::string left = "; ([0-9]+)% done, [0-9]+ (s|min [0-9]{2} s) left( at this pace)?";
+    const struct {
+        const ProcessResult& run;
+        const char* out;
+        std::regex line;
+    } shown[] = {
+        {r[0], "passes",
+         std::regex("zarvok-sim: pass ([0-9,]+) of 3,000, ([0-9.]+) s simulated" + left)},
+        {r[1], "time",
+         std::regex("zarvok-sim: pass ([0-9,]+), ([0-9.]+) s simulated of 60.000 s" + left)},
+    };
+    for (const auto& s : shown) {
+        // The simulated time at the end of each pass: that of the next pass's first line,
+        // and the account's end for the last.
+        const std::string out = dir + "\\" + s.out;
+        std::vector<double> endOfPass;
+        for (const nlohmann::json& line : ReadJsonLines(out + "\\trace.jsonl"))
+            if (line.contains("pass") && line["pass"].get<size_t>() >= endOfPass.size())
+                endOfPass.resize(line["pass"].get<size_t>() + 1, line["t"].get<double>());
+        endOfPass.push_back(ReadJson(out + "\\account.json")["seconds"].get<double>() * 1000);
+        const std::vector<std::string> lines = SplitLines(s.run.err);
+        EXPECT_GE(lines.size(), 3u) << s.run.err;
+        for (const std::string& line : lines) {
+            std::smatch m;
+            ASSERT_TRUE(std::regex_match(line, m, s.line)) << line;
+            EXPECT_LE(line.size(), TerminalColumns) << line;
+            if (!m[5].matched) {
+                EXPECT_GT(line.size() + std::strlen(" at this pace"), TerminalColumns) << line;
+            }
+            const size_t pass = std::stoul(std::regex_replace(m[1].str(), std::regex(","), ""));
+            ASSERT_LT(pass, endOfPass.size()) << line;
+            const double seconds = endOfPass[pass] / 1000;
+            char simulated[32];
+            std::snprintf(simulated, sizeof simulated, "%.3f", seconds);
+            EXPECT_EQ(m[2].str(), simulated) << line;
+            const bool byPasses = std::string(s.out) == "passes";
+            const double done = byPasses ? pass / 3000.0 : seconds / 60;
+            EXPECT_EQ(std::stoi(m[3].str()), static_cast<int>(done * 100)) << line;
+            EXPECT_GE(done, byPasses ? seconds / 86400 : pass / 3000.0)
+                << "counts toward the end that comes first: " << line;
+        }
     }
-    EXPECT_EQ(r[1].err, "") << "--quiet";
+    EXPECT_EQ(r[2].err, "") << "--quiet";
     for (const ProcessResult& run : r) {
         // The path follows on the same line or, when it is too long for it, on the next:
         // Wine 10's temporary folder is 15 characters longer than Wine 8's.
@@ -178,7 +216,7 @@ TEST_F(RunOutputs, ARunRemovesAnEarlierRunsOutputsAndNothingElse) {
     for (const std::string& stranger : strangers)
         EXPECT_EQ(ReadFileBytes(stranger), "keep me") << stranger;
 
-    // An output it cannot remove is named in one line, and the run does not begin.
+    // An output it cannot remove is named in one message, and the run does not begin.
     WriteFileBytes(out + "\\account.json", "{}");
     const HANDLE held = CreateFileA((out + "\\account.json").c_str(), GENERIC_READ, 0, nullptr,
                                     OPEN_EXISTING, 0, nullptr);
@@ -187,12 +225,14 @@ TEST_F(RunOutputs, ARunRemovesAnEarlierRunsOutputsAndNothingElse) {
     CloseHandle(held);
     EXPECT_EQ(refused.exitCode, 2u) << refused.out;
     // The system's words for the error, which Wine and Windows put differently.
-    EXPECT_EQ(refused.err.rfind(
-                  "zarvok-sim: cannot remove " + out + "\\account.json of an earlier run: ", 0),
-              0u)
+    std::string problem;
+    const std::string message = OneMessage(refused.err, {out + "\\account.json"}, problem);
+    EXPECT_EQ(problem, "");
+    EXPECT_EQ(
+        message.rfind("zarvok-sim: cannot remove " + out + "\\account.json of an earlier run: ", 0),
+        0u)
         << refused.err;
-    EXPECT_TRUE(Contains(refused.err, " (error 32)\r\n")) << refused.err;
-    EXPECT_EQ(SplitLines(refused.err).size(), 1u) << refused.err;
+    EXPECT_EQ(message.substr(message.size() - 11), " (error 32)") << refused.err;
     EXPECT_EQ(refused.out, "");
 }
 

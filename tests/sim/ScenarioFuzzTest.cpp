@@ -1,6 +1,8 @@
 // Mutants of a bundled scenario against zarvok-sim's promise for any input: it plays
-// (exit 0, an account that parses and lists no engine error) or it is refused (exit 2,
-// one line on stderr, no output folder); never a hang, a crash or a runaway file.
+// (exit 0, an account that parses, lists no engine error and finds every rule kept, or
+// exit 8 with an account that finds one broken) or it is refused (exit 2, one message on
+// stderr, its lines within 80 columns, no output folder); never a hang, a crash or a
+// runaway file.
 // Bounded and seeded: the same mutants every run. A shard per bundled scenario, each
 // registered with ctest on its own, so that they run side by side.
 //
@@ -9,6 +11,7 @@
 // something new (not only a comment changed), and one refused mutant in RefusedSample:
 // most mutants are refused, and a Wine process each would cost the suite's wall time for
 // little.
+#include "sim/input/ExitCodes.h"
 #include "sim/scenario/Scenario.h"
 #include "sim/scenario/Toml.h"
 #include "tests/sim/LineControls.h"
@@ -38,6 +41,7 @@ constexpr int RefusedSample = 25;
 constexpr const char* PlayedPasses = "30";
 constexpr unsigned long RunTimeoutMs = 60000;
 constexpr uintmax_t RunawayBytes = 64u << 20;
+constexpr unsigned long RulesBroken = SimExit_RulesBroken;
 
 // The standard fixes mt19937_64's numbers for a seed: the same mutants everywhere.
 struct Random {
@@ -141,7 +145,7 @@ uintmax_t FolderBytes(const std::string& dir) {
 }
 
 // What is wrong with one mutant's run; "" when it kept the promise.
-std::string Broken(const ProcessResult& r, const std::string& out) {
+std::string Broken(const ProcessResult& r, const std::string& mutant, const std::string& out) {
     if (r.timedOut)
         return "no end within the timeout";
     std::string printed = r.err + r.out, control;
@@ -151,13 +155,16 @@ std::string Broken(const ProcessResult& r, const std::string& out) {
     if (ChangesHowALineShows(printed, &control))
         return "a control in what was printed: " + testing::PrintToString(control);
     if (r.exitCode == 2) {
-        if (SplitLines(r.err).size() != 1)
-            return "refused without exactly one line on stderr";
+        std::string problem;
+        OneMessage(r.err, {mutant, out}, problem);
+        if (!problem.empty())
+            return "refused without one message on stderr: " + problem;
         if (FileExists(out))
             return "refused, but an output folder was written";
         return {};
     }
-    if (r.exitCode != 0)
+    // A run that plays ends with 0, or with 8 where the account finds a rule broken.
+    if (r.exitCode != 0 && r.exitCode != RulesBroken)
         return "exit code " + std::to_string(r.exitCode);
     if (FolderBytes(out) > RunawayBytes)
         return "a runaway output of " + std::to_string(FolderBytes(out)) + " bytes";
@@ -165,6 +172,11 @@ std::string Broken(const ProcessResult& r, const std::string& out) {
         const nlohmann::json account = ReadJson(out + "\\account.json");
         if (account.at("engine_errors") != 0)
             return "engine errors in a played run";
+        const bool kept = account.at("rules_kept").get<bool>();
+        if (kept == (r.exitCode == RulesBroken))
+            return "exit code " + std::to_string(r.exitCode) + ", but the account says " +
+                   (kept ? "the plugin kept its rules"
+                         : "it broke " + account["rules_broken"].dump());
     } catch (const std::exception& e) {
         return std::string("account.json does not parse: ") + e.what();
     }
@@ -215,7 +227,7 @@ TEST_P(ScenarioFuzz, EveryMutantPlaysOrIsRefusedInOneLine) {
     int played = 0;
     for (size_t k = 0; k < runs.size(); ++k) {
         const size_t i = std::stoul(runs[k].back());
-        const std::string broken = Broken(results[k], runs[k][2]);
+        const std::string broken = Broken(results[k], runs[k][0], runs[k][2]);
         problems[i] += broken.empty() ? "" : (problems[i].empty() ? "" : "; ") + broken;
         played += results[k].exitCode == 0;
         if (!broken.empty())

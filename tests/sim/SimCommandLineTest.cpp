@@ -1,6 +1,6 @@
 // zarvok-sim as a user meets it: bad scenario files and missing files get one clear
-// message and exit code 2 and leave no report behind; --realtime paces the run; a
-// recorded trace replayed without the plugin makes the same calls.
+// message and exit code 2 and leave no report behind; a press presses the hotkey the
+// plugin reads; --realtime paces the run. Replays are ReplayTest's.
 #include "sim/input/Limits.h"
 #include "tests/sim/SimRun.h"
 #include "tests/support/TestPaths.h"
@@ -11,7 +11,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <iterator>
 #include <regex>
 #include <string>
@@ -130,14 +129,18 @@ class SimCommandLine : public testing::Test {
   protected:
     void SetUp() override { dir = MakeTempDir("sim-cli"); }
     void TearDown() override { RemoveTree(dir); }
-    // Exit 2, exactly one line on stderr that names the place and says what, nothing on
-    // stdout, and no output folder at all.
+    // Exit 2, one message on stderr that names the place and says what, its lines within
+    // the terminal's width but for a path alone on its line, nothing on stdout, and no
+    // output folder at all.
     static void ExpectRefused(const ProcessResult& r, const std::string& where,
-                              const std::string& says, const std::string& out) {
+                              const std::string& says, const std::vector<std::string>& args) {
+        const std::string out = args.back();
         EXPECT_EQ(r.exitCode, 2u) << r.out << r.err;
-        EXPECT_TRUE(Contains(r.err, where)) << "expected " << where << "\n got: " << r.err;
-        EXPECT_TRUE(Contains(r.err, says)) << "expected " << says << "\n got: " << r.err;
-        EXPECT_EQ(SplitLines(r.err).size(), 1u) << r.err;
+        std::string problem;
+        const std::string message = OneMessage(r.err, args, problem);
+        EXPECT_EQ(problem, "") << r.err;
+        EXPECT_TRUE(Contains(message, where)) << "expected " << where << "\n got: " << r.err;
+        EXPECT_TRUE(Contains(message, says)) << "expected " << says << "\n got: " << r.err;
         EXPECT_LT(r.err.size(), 400u) << "an echoed value is shortened";
         EXPECT_TRUE(r.out.empty()) << "no account for bad input: " << r.out;
         EXPECT_FALSE(FileExists(out)) << "no report, no trace, no folder";
@@ -158,7 +161,7 @@ TEST_F(SimCommandLine, BadScenariosAreRefusedWithTheirPlace) {
         SCOPED_TRACE(c.mistake);
         const std::string place =
             c.line == 0 ? "" : ":" + std::to_string(c.line) + ":" + std::to_string(c.column);
-        ExpectRefused(results[i], runs[i][0] + place + ": error: ", c.says, runs[i][2]);
+        ExpectRefused(results[i], runs[i][0] + place + ": error: ", c.says, runs[i]);
     }
     // The same file without the mistake plays.
     WriteFileBytes(dir + "\\good.toml", Good);
@@ -167,7 +170,7 @@ TEST_F(SimCommandLine, BadScenariosAreRefusedWithTheirPlace) {
     EXPECT_TRUE(FileExists(dir + "\\out\\report.html"));
 }
 
-TEST_F(SimCommandLine, BadCommandLinesAndFilesGetOneLine) {
+TEST_F(SimCommandLine, BadCommandLinesAndFilesGetOneMessage) {
     const std::string good = dir + "\\good.toml";
     WriteFileBytes(good, Good);
     // A pipe that opens: it must be refused for what it is, not read as an empty scenario.
@@ -186,7 +189,15 @@ TEST_F(SimCommandLine, BadCommandLinesAndFilesGetOneLine) {
         {{good, "--plugin", dir + "\\nowhere\\Zarvok.asi"}, "zarvok-sim: no plugin at "},
         {{good, "--plugin", good}, "good.toml is not a DLL"},
         {{good, "--engine", dir + "\\nowhere\\ScriptDragon.dll"}, "zarvok-sim: no engine at "},
-        {{dir + "\\absent.toml"}, "absent.toml: error: cannot open the scenario file"},
+        // What is in the way, named as typed, then the system's words (Wine's here) and code.
+        {{dir + "\\absent.toml"},
+         dir + "\\absent.toml: error: cannot open the scenario file: File not found. (error 2)"},
+        {{dir + "\\nodir\\x.toml"},
+         dir + "\\nodir\\x.toml: error: cannot open the scenario file: there is no folder " + dir +
+             "\\nodir; Path not found. (error 3)"},
+        {{good + "\\x.toml"},
+         good + "\\x.toml: error: cannot open the scenario file: " + good +
+             " is a file, where a folder must be; Path not found. (error 3)"},
         {{good, "--frobnicate"}, "zarvok-sim: unknown option --frobnicate"},
         {{""}, "zarvok-sim: the scenario's path is empty"},
         {{good, "--passes", "-1"}, "--passes takes a whole number of passes, 1 to 1,000,000"},
@@ -206,6 +217,8 @@ TEST_F(SimCommandLine, BadCommandLinesAndFilesGetOneLine) {
          "empty.jsonl holds no engine calls, waits or strings: not a trace"},
         {{good, "--replay", dir + "\\notes.jsonl"}, "notes.jsonl holds no engine calls"},
     };
+    std::printf("[ WINDOWS  ] the system's words for an error: Wine's pass here; Windows words "
+                "them otherwise (\"The system cannot find the file specified.\")\n");
     std::vector<std::vector<std::string>> runs;
     for (const Case& c : cases) {
         runs.push_back(c.args);
@@ -217,8 +230,41 @@ TEST_F(SimCommandLine, BadCommandLinesAndFilesGetOneLine) {
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i].says);
         EXPECT_FALSE(results[i].timedOut);
-        ExpectRefused(results[i], "", cases[i].says, runs[i].back());
+        ExpectRefused(results[i], "", cases[i].says, runs[i]);
     }
+}
+
+// An output folder that a file stands in the way of is refused, naming what was typed
+// and the file; the file stays as it was, and no folder is made.
+TEST_F(SimCommandLine, AFileInTheWayOfTheOutputFolderIsNamed) {
+    const std::string good = dir + "\\good.toml", file = dir + "\\a file";
+    WriteFileBytes(good, Good);
+    WriteFileBytes(file, "mine");
+    const struct {
+        std::string out, says;
+    } cases[] = {
+        {file, "zarvok-sim: --out " + file + " is a file, where the output folder must be"},
+        {file + "\\run", "zarvok-sim: cannot make the output folder " + file + "\\run: " + file +
+                             " is a file, where a folder must be; "},
+    };
+    std::vector<std::vector<std::string>> runs;
+    for (const auto& c : cases)
+        runs.push_back({good, "--out", c.out});
+    const std::vector<ProcessResult> results = RunSimEach(runs);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].out);
+        EXPECT_EQ(results[i].exitCode, 2u) << results[i].out;
+        std::string problem;
+        const std::string message = OneMessage(results[i].err, runs[i], problem);
+        EXPECT_EQ(problem, "");
+        EXPECT_EQ(message.rfind(cases[i].says, 0), 0u) << results[i].err;
+        // The system's code: the folder cannot be made where the file is.
+        if (i == 1) {
+            EXPECT_EQ(message.substr(message.size() - 11), "(error 183)");
+        }
+        EXPECT_EQ(ReadFileBytes(file), "mine");
+    }
+    EXPECT_EQ(ListFolder(Utf16(dir)).size(), 2u) << "only the scenario and the file";
 }
 
 // A press without a key of its own presses the key that the plugin reads from the
@@ -274,95 +320,6 @@ TEST_F(SimCommandLine, RealtimePacesTheRunAndKeepsTheTrace) {
     EXPECT_TRUE(ReadFileBytes(dir + "\\paced\\trace.jsonl") ==
                 ReadFileBytes(dir + "\\fast\\trace.jsonl"))
         << "pacing changes nothing the plugin sees";
-}
-
-TEST_F(SimCommandLine, AReplayWithoutThePluginMakesTheSameCalls) {
-    const std::string scenario = dir + "\\fight.toml";
-    WriteFileBytes(scenario, R"(duration = 8
-[settings]
-key = 75
-[[combat]]
-start = 1
-[[actor]]
-name = "Wolf"
-form_id = 0x99
-position = [900, 300, 0]
-health = [[0, 1.0], [2, 0.3], [4, 0.2]]
-[[press]]
-at = 6
-)");
-    const ProcessResult recorded = RunSim({scenario, "--out", dir + "\\recorded"});
-    ASSERT_EQ(recorded.exitCode, 0u) << recorded.err;
-    const ProcessResult replayed = RunSim(
-        {scenario, "--out", dir + "\\replayed", "--replay", dir + "\\recorded\\trace.jsonl"});
-    ASSERT_EQ(replayed.exitCode, 0u) << replayed.err;
-    // The engine calls only: without the plugin nothing writes the settings file, so the
-    // engine's own notes of its state differ after a toggle. The lines are compared as
-    // the one trace writer wrote them, which is the same as comparing their objects.
-    auto callsOnly = [](const std::string& path) {
-        std::string kept;
-        std::ifstream in(path, std::ios::binary);
-        for (std::string line; std::getline(in, line);) {
-            const bool call = Contains(line, "\"kind\":\"call\"");
-            if (!call && !Contains(line, "\"kind\":\"wait\"") &&
-                !Contains(line, "\"kind\":\"string-create\"") &&
-                !Contains(line, "\"kind\":\"string-free\""))
-                continue;
-            // A text argument is the address of a cell on the caller's stack.
-            if (call && Contains(line, "\"text\":")) {
-                const size_t cell = line.find(',', line.find("\"cells\":[")) + 1;
-                line.replace(cell, line.find_first_of(",]", cell) - cell, "0");
-            }
-            kept += line + "\n";
-        }
-        return kept;
-    };
-    const std::string a = callsOnly(dir + "\\recorded\\trace.jsonl");
-    const std::string b = callsOnly(dir + "\\replayed\\trace.jsonl");
-    EXPECT_GT(a.size(), 10000u);
-    EXPECT_TRUE(a == b) << "the replay's engine record differs from the plugin's";
-}
-
-TEST_F(SimCommandLine, AHostStringLiveAtAWaitIsAnEngineError) {
-    WriteFileBytes(dir + "\\two.toml", "passes = 2\n");
-    // A string made and not freed before the pass ends, then freed in the next pass.
-    WriteFileBytes(dir + "\\leaky.jsonl",
-                   "{\"kind\":\"string-create\",\"handle\":7,\"text\":\"health\"}\n"
-                   "{\"kind\":\"wait\",\"ms\":0}\n"
-                   "{\"kind\":\"string-free\",\"handle\":7,\"text\":\"health\"}\n"
-                   "{\"kind\":\"wait\",\"ms\":0}\n");
-    const ProcessResult r =
-        RunSim({dir + "\\two.toml", "--out", dir + "\\out", "--replay", dir + "\\leaky.jsonl"});
-    EXPECT_EQ(r.exitCode, 3u) << r.out << r.err;
-    EXPECT_TRUE(Contains(r.out, "1 engine errors")) << r.out;
-    EXPECT_TRUE(Contains(r.out, "host strings live at a wait of pass 0")) << r.out;
-}
-
-TEST_F(SimCommandLine, APassOffItsBudgetIsReported) {
-    const std::string scenario = dir + "\\fight.toml";
-    WriteFileBytes(scenario, "duration = 3\n[[combat]]\nstart = 1\n[[actor]]\nname = \"Wolf\"\n"
-                             "form_id = 0x99\nposition = [900, 300, 0]\n");
-    ASSERT_EQ(RunSim({scenario, "--out", dir + "\\recorded"}).exitCode, 0u);
-    // The same calls with one of the sweep's lookups left out.
-    std::string doctored;
-    bool dropped = false;
-    for (const std::string& line : SplitLines(ReadFileBytes(dir + "\\recorded\\trace.jsonl"))) {
-        if (!dropped && Contains(line, "\"function\":\"GetForm\"")) {
-            dropped = true;
-            continue;
-        }
-        doctored += line + "\n";
-    }
-    ASSERT_TRUE(dropped);
-    WriteFileBytes(dir + "\\doctored.jsonl", doctored);
-    const ProcessResult r =
-        RunSim({scenario, "--out", dir + "\\replayed", "--replay", dir + "\\doctored.jsonl"});
-    EXPECT_EQ(r.exitCode, 0u) << r.err;
-    EXPECT_TRUE(Contains(r.out, "1 of ")) << r.out;
-    const nlohmann::json account = ReadJson(dir + "\\replayed\\account.json");
-    EXPECT_EQ(account["budget"]["passes_different"], 1);
-    const nlohmann::json& difference = account["budget"]["differences"][0];
-    EXPECT_EQ(difference["budget"].get<int>() - difference["calls"].get<int>(), 1);
 }
 
 } // namespace

@@ -55,6 +55,31 @@ std::vector<std::string> TooWide(const std::string& printed, size_t most,
     return wide;
 }
 
+std::string OneMessage(const std::string& err, const std::vector<std::string>& paths,
+                       std::string& problem) {
+    const std::vector<std::string> lines = SplitLines(err);
+    problem.clear();
+    if (lines.empty() || lines[0].empty() || lines[0][0] == ' ')
+        problem = "no message begins stderr: " + err;
+    std::string joined;
+    for (size_t i = 0; i < lines.size() && problem.empty(); ++i) {
+        const std::string& line = lines[i];
+        if (i > 0 && (line.compare(0, 2, "  ") != 0 || line.size() < 3 || line[2] == ' '))
+            problem = "a line that does not go on the message: " + line;
+        const std::string text = i == 0 ? line : line.substr(2);
+        // A word longer than the line stands alone only where it holds a path.
+        bool wholePath = false;
+        for (const std::string& path : paths)
+            if (const size_t at = text.find(path); !path.empty() && at != std::string::npos)
+                wholePath = wholePath || (std::string(text).erase(at, path.size()).find(' ') ==
+                                          std::string::npos);
+        if (!TooWide(line, TerminalColumns, {}).empty() && !wholePath)
+            problem = "a line wider than the terminal: " + line;
+        joined += (i == 0 ? "" : " ") + text;
+    }
+    return joined;
+}
+
 std::vector<std::string> OutputFiles(const std::string& out) {
     return {out + "\\trace.jsonl", out + "\\account.json", out + "\\report.html"};
 }

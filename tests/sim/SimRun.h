@@ -38,5 +38,11 @@ constexpr size_t TerminalColumns = 80;
 // stays whole.
 std::vector<std::string> TooWide(const std::string& printed, size_t most,
                                  const std::vector<std::string>& paths);
+// A message on stderr as the simulator tells it: lines of at most 80 columns, each after
+// the first indented by two spaces, but for one that holds a path of `paths` (or a word
+// with one in it) alone, which may be longer. Returns the message with its lines joined
+// again at their breaks, or sets `problem` to what is wrong with it.
+std::string OneMessage(const std::string& err, const std::vector<std::string>& paths,
+                       std::string& problem);
 // The files a run into `out` names in its account.
 std::vector<std::string> OutputFiles(const std::string& out);

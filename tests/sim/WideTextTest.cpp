@@ -91,7 +91,7 @@ TEST_F(WideText, TheCodePageCannotWriteTheNames) {
         EXPECT_FALSE(AnsiWrites(name)) << name;
 }
 
-// Refused in one line, as given, and no folder: a name that does not exist is not
+// Refused in one message, as given, and no folder: a name that does not exist is not
 // another file's, and a full-width digit is not a digit.
 TEST_F(WideText, NamesAndNumbersAreTakenAsWritten) {
     struct Case {
@@ -99,7 +99,8 @@ TEST_F(WideText, NamesAndNumbersAreTakenAsWritten) {
         std::string says; // stderr, whole
     } cases[] = {
         {{FullWidthDefault, "--out", "a"},
-         std::string(FullWidthDefault) + ": error: cannot open the scenario file"},
+         std::string(FullWidthDefault) +
+             ": error: cannot open the scenario file: File not found. (error 2)"},
         {{Thieves, "--out", "b", "--passes", FullWidthFive},
          "zarvok-sim: --passes takes a whole number of passes, 1 to 1,000,000 (the limit of a "
          "run)"},
@@ -115,7 +116,9 @@ TEST_F(WideText, NamesAndNumbersAreTakenAsWritten) {
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i].says);
         EXPECT_EQ(results[i].exitCode, 2u) << results[i].out << results[i].err;
-        EXPECT_EQ(results[i].err, cases[i].says + "\r\n");
+        std::string problem;
+        EXPECT_EQ(OneMessage(results[i].err, runs[i], problem), cases[i].says);
+        EXPECT_EQ(problem, "");
         EXPECT_EQ(results[i].out, "");
         EXPECT_FALSE(FileExists(dir + "\\" + cases[i].args[2])) << "no folder for bad input";
     }
@@ -124,8 +127,11 @@ TEST_F(WideText, NamesAndNumbersAreTakenAsWritten) {
     const ProcessResult lone =
         RunCommandLine(WinPath(ZARVOK_SIM), L"zarvok-sim.exe a\xD800.toml --out e", dir);
     EXPECT_EQ(lone.exitCode, 2u) << lone.out << lone.err;
-    EXPECT_EQ(lone.err, "zarvok-sim: argument 1 cannot be taken as written: it is not Unicode "
-                        "text (a lone surrogate)\r\n");
+    std::string problem;
+    EXPECT_EQ(OneMessage(lone.err, {}, problem),
+              "zarvok-sim: argument 1 cannot be taken as written: it is not Unicode text (a lone "
+              "surrogate)");
+    EXPECT_EQ(problem, "");
 }
 
 // The scenario plays under its own name, printed as given in the console, account.json

@@ -4,7 +4,7 @@
 // that comes short and then finds the disk full, an I/O error, a rename that is refused.
 // The run is driven in-process, pass by pass, as the engine's WaitMs drives it. Whatever
 // fails, no file stands under its name that is not whole, none is left under its
-// temporary name, and one line says which file and why: before the first pass as bad
+// temporary name, and one message says which file and why: before the first pass as bad
 // input (exit 2, no folder), from then on with exit 7, which wins over an interrupt.
 #include "sim/input/ExitCodes.h"
 #include "sim/input/OutputFile.h"
@@ -193,7 +193,7 @@ class WriteFaults : public testing::Test {
     std::string dir, out;
 };
 
-// Each row fails one file; the run ends with the code, names the file in one line, and
+// Each row fails one file; the run ends with the code, names the file in one message, and
 // keeps the outputs written whole before it.
 TEST_F(WriteFaults, AFailedWriteEndsTheRunAndLeavesNothingCutShort) {
     const struct Row {
@@ -203,7 +203,7 @@ TEST_F(WriteFaults, AFailedWriteEndsTheRunAndLeavesNothingCutShort) {
         int atWrite;
         int atOpen; // which opening of the file fails: Zarvok.ini's second is the hand edit
         int code;
-        const char* named; // in the one line
+        const char* named; // in the one message
         std::vector<std::string> kept, gone;
         bool cutShort; // the run ended before its passes were done
     } rows[] = {
@@ -241,8 +241,9 @@ TEST_F(WriteFaults, AFailedWriteEndsTheRunAndLeavesNothingCutShort) {
         const Played played = Play();
         EXPECT_GT(Injected, 0) << "the fault was never met";
         EXPECT_EQ(played.code, row.code) << played.err;
-        const std::vector<std::string> lines = SplitLines(played.err);
-        ASSERT_EQ(lines.size(), 1u) << played.err;
+        std::string problem;
+        const std::vector<std::string> lines = {OneMessage(played.err, {out}, problem)};
+        ASSERT_EQ(problem, "") << played.err;
         EXPECT_EQ(lines[0].rfind("zarvok-sim: cannot write " + out + "\\", 0), 0u) << lines[0];
         EXPECT_TRUE(Contains(lines[0], row.named + std::string(": "))) << lines[0];
         EXPECT_TRUE(Contains(lines[0], row.fault == Fault::RenameRefused ? "(error 5)"

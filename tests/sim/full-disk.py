@@ -4,10 +4,10 @@ tmpfs of 2 MiB, mounted for the test (the suite runs as root) and filled to the 
 each case leaves.
 
 - Full from the start, or with room for less than the files a run writes before its
-  first pass: that is bad input, exit 2, one line naming the file, and no output folder
+  first pass: that is bad input, exit 2, one message naming the file, and no output folder
   at all.
 - Room for the start, not for the trace: the run ends at its next wait with exit 7 and
-  one line naming trace.jsonl, and no trace stands under its name.
+  one message naming trace.jsonl, and no trace stands under its name.
 - Room for the account, not for the report: exit 7 naming report.html; what was written
   before stays whole.
 
@@ -21,6 +21,9 @@ import os
 import subprocess
 import sys
 import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from message import one_message  # noqa: E402
 
 SIZE = 2 << 20
 PAGE = 4096
@@ -67,14 +70,15 @@ def problems_of(case, result, out):
     """What is wrong with the run of a case; empty when it kept the promise."""
     found = []
     code, stdout, stderr = result.returncode, result.stdout, result.stderr
-    lines = stderr.splitlines()
+    message, problem = one_message(stderr)
     if code != case["code"]:
         found.append(f"exit code {code}, not {case['code']}")
-    if len(lines) != 1:
-        found.append(f"{len(lines)} lines on stderr, not one: {stderr!r}")
-    elif not lines[0].startswith("zarvok-sim: cannot ") or case["names"] not in lines[0] or \
-            "(error " not in lines[0]:
-        found.append(f"the line does not name {case['names']} and the system's reason: {lines[0]!r}")
+    if problem:
+        found.append(f"not one message on stderr: {problem}")
+    elif not message.startswith("zarvok-sim: cannot ") or case["names"] not in message or \
+            "(error " not in message:
+        found.append(f"the message does not name {case['names']} and the system's reason: "
+                     f"{message!r}")
     if stdout:
         found.append(f"an account was printed: {stdout[:200]!r}")
     if case["code"] == 2 and os.path.exists(out):

@@ -4,12 +4,13 @@ session of its own. Wine turns the signal into the console's Ctrl-C event.
 
 In the middle of a long run, the run must end with exit code 130, a last line on stderr
 that says where, and an account, a report and a trace of what ran: the account and the
-report marked as interrupted, the trace in whole lines.
+report marked as interrupted, the trace in whole lines. Its trace replayed ends there too,
+with 130, as the recorded run was interrupted.
 
 At seeded moments from 0 to 1 s after the start, before and after the first pass (a
 straight run's start-up takes its first tenth of a second, which has as many), and in
 the first milliseconds of Wine's start-up: a Ctrl-C before the first pass ends with exit
-130, one line and no output folder; from the first pass on, as in the middle. Never exit
+130, one message and no output folder; from the first pass on, as in the middle. Never exit
 0. A moment so early that the signal ends bash or Wine before either has run a line of
 ours ends the process by the signal, as it would any program: nothing printed, nothing
 written. A Ctrl-C in Wine's first milliseconds, once Wine has taken the signal over but
@@ -33,6 +34,9 @@ import sys
 import tempfile
 import time
 from concurrent.futures import ThreadPoolExecutor
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from message import is_progress, last_message, one_message  # noqa: E402
 
 # A day of play in a crowd, wounded and in combat: far longer than the test waits.
 SCENARIO = """name = "a long brawl"
@@ -67,7 +71,7 @@ def interrupted_run(command, folder, env):
     run = subprocess.Popen(command + ["long.toml", "--out", "out"], cwd=folder, env=env,
                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, start_new_session=True)
     first = run.stderr.readline().decode()
-    if not first.startswith("zarvok-sim: pass "):
+    if not is_progress(first):
         run.kill()
         return None, "", "no progress line before the signal: " + first
     os.killpg(run.pid, signal.SIGINT)
@@ -218,6 +222,26 @@ def seeded_moments(name, command, env):
     return failures, outcomes
 
 
+def replay_problems(command, folder, err):
+    """Replays the interrupted run's trace: as far as it goes, ending as interrupted where
+    the recorded run was, with 130, its account marked so."""
+    replay = subprocess.run(command + ["long.toml", "--out", "again", "--replay",
+                                       os.path.join("out", "trace.jsonl")],
+                            cwd=folder, capture_output=True, text=True, timeout=300)
+    where = LAST_LINE.fullmatch(err.rstrip("\r\n").split("\n")[-1].rstrip("\r"))
+    if replay.returncode != 130 or not where:
+        return [f"exit {replay.returncode}, not 130: {replay.stderr[-300:]!r}"]
+    last, problem = one_message(last_message(replay.stderr))
+    want = f"zarvok-sim: the recorded run was interrupted by Ctrl-C at {where.group(1)} s " \
+           f"simulated, pass {where.group(2)}"
+    if problem or last != want:
+        return [f"its last message is not {want!r}: {replay.stderr[-300:]!r} {problem}"]
+    account = json.load(open(os.path.join(folder, "again", "account.json"), encoding="utf-8"))
+    if account.get("interrupted_at", {}).get("text") != "the recorded run was interrupted by Ctrl-C":
+        return [f"its account is not marked so: {account.get('interrupted_at')}"]
+    return []
+
+
 def wineservers(prefixes):
     """The process ids of the wineservers of the prefixes: a wineserver works in the
     folder named after its prefix's device and inode. A Wine process that is starting
@@ -258,6 +282,8 @@ def main():
             for problem in problems_of(code, out, err, folder):
                 failures.append(f"{name}: {problem}")
             print(f"{name}: exit {code}; {err.strip().splitlines()[-1] if err.strip() else ''}")
+            if name == "straight" and code == 130:
+                failures += [f"its replay: {p}" for p in replay_problems(command, folder, err)]
         found, outcomes = seeded_moments(name, command, dict(os.environ, ZARVOK_BUILD=build))
         failures += found
         count = sum(n for *_, n in MOMENTS[name]) + AT_WINES_START[name]

@@ -4,7 +4,7 @@ null that ends it). Wine builds it from the program's path, quoted, on drive Z:,
 arguments, each quoted where it holds a blank or is empty, a quote escaped after its
 backslashes doubled; past the limit Wine ends at once with exit 1 and no word, which
 reads as the plugin's critical-error box. scripts/zarvok-sim refuses such a line with one
-line and exit 2.
+message and exit 2.
 
 A probe program at a path as long as the simulator's prints the length Wine built, so
 each line here is measured, not computed: a run of 32,766 units plays, one of 32,767 or
@@ -18,6 +18,9 @@ import shutil
 import subprocess
 import sys
 import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from message import one_message  # noqa: E402
 
 LIMIT = 32766
 
@@ -73,11 +76,12 @@ def main():
                     failures.append(f"{units} units did not play: {r.returncode} {r.stderr!r}")
                 shutil.rmtree(out, ignore_errors=True)
             else:
-                lines = r.stderr.splitlines()
+                message, problem = one_message(r.stderr)
                 want = f"{refusal}{units:,} UTF-16 units long as Wine builds it; " \
                        f"Windows carries at most 32,766"
-                if r.returncode != 2 or lines != [want] or r.stdout or os.path.exists(out):
-                    failures.append(f"{units} units: not refused in one line with exit 2: "
+                if r.returncode != 2 or problem or message != want or r.stdout or \
+                        os.path.exists(out):
+                    failures.append(f"{units} units: not refused in one message with exit 2: "
                                     f"{r.returncode} {r.stderr!r}")
         # Quotes, backslashes before them and at the end, blanks, an empty argument, a
         # tab, a line end and letters beyond U+FFFF: the launcher's count is Wine's.

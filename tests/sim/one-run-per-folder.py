@@ -2,7 +2,7 @@
 """One run per output folder, across Wine prefixes. A long run through scripts/zarvok-sim
 (its own prefix, build/wineprefix-sim) holds the folder; a second run into it, straight
 through the test suite's Wine (another prefix, another wineserver), and a third through
-the launcher (the same prefix) are each refused with one line and exit 2, and touch
+the launcher (the same prefix) are each refused with one message and exit 2, and touch
 nothing: every file of the live run stays as it was. Once the live run has ended (a
 Ctrl-C), the folder is free again and a run into it plays.
 
@@ -13,6 +13,9 @@ import signal
 import subprocess
 import sys
 import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from message import is_progress, one_message  # noqa: E402
 
 SCENARIO = """name = "a long watch"
 duration = 3600
@@ -50,7 +53,7 @@ def main():
                                 env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                 start_new_session=True)
         first = live.stderr.readline().decode()
-        if not first.startswith("zarvok-sim: pass "):
+        if not is_progress(first):
             live.kill()
             print("FAILED: the live run shows no progress:", first)
             return 1
@@ -64,8 +67,9 @@ def main():
                                     cwd=folder, env=env, capture_output=True, text=True,
                                     timeout=120)
             print(f"{name}: exit {second.returncode}; {second.stderr.strip()}")
-            if second.returncode != 2 or second.stderr.splitlines() != [REFUSED] or second.stdout:
-                failures.append(f"{name}: not refused in one line with exit 2: "
+            message, problem = one_message(second.stderr, ["out\\zarvok-sim.lock"])
+            if second.returncode != 2 or problem or message != REFUSED or second.stdout:
+                failures.append(f"{name}: not refused in one message with exit 2: "
                                 f"{second.returncode} {second.stderr!r} {second.stdout[:200]!r}")
             after = snapshot(out)
             if after != before:

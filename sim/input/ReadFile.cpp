@@ -1,0 +1,122 @@
+#include "sim/input/ReadFile.h"
+
+#include "sim/input/FilePath.h"
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace sim {
+
+static_assert(FileTooLarge == ERROR_FILE_TOO_LARGE, "the system's code");
+
+namespace {
+
+// The system's own words for an error, in one line, and its code.
+std::string SystemWords(unsigned long error) {
+    wchar_t* text = nullptr;
+    const DWORD n = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::wstring words = n > 0 && text != nullptr ? std::wstring(text, n) : std::wstring();
+    LocalFree(text);
+    for (wchar_t& c : words)
+        if (c == L'\r' || c == L'\n')
+            c = L' ';
+    while (!words.empty() && words.back() == L' ')
+        words.pop_back();
+    const std::string code = "(error " + std::to_string(error) + ")";
+    return words.empty() ? code : Utf8Path(words) + " " + code;
+}
+
+// The parts of the path that name folders, as the path gives them: "a", "a/b" for "a/b/c".
+std::vector<std::string> Folders(const std::string& path) {
+    std::vector<std::string> folders;
+    for (size_t at = path.find_first_of("\\/", 1); at != std::string::npos;
+         at = path.find_first_of("\\/", at + 1))
+        if (path[at - 1] != '\\' && path[at - 1] != '/' && path[at - 1] != ':')
+            folders.push_back(path.substr(0, at));
+    return folders;
+}
+
+} // namespace
+
+namespace {
+
+// Reads the file block by block, each handed to `each` until it returns false. Returns 0,
+// or the system's error code.
+unsigned long ReadBlocks(const std::string& path, size_t blockBytes,
+                         const std::function<bool(std::string_view block)>& each) {
+    HANDLE file =
+        CreateFileW(WidePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return GetLastError();
+    unsigned long error = 0;
+    std::vector<char> block(blockBytes);
+    for (DWORD n = 0;;) {
+        if (!ReadFile(file, block.data(), static_cast<DWORD>(block.size()), &n, nullptr)) {
+            error = GetLastError();
+            break;
+        }
+        if (n == 0 || !each(std::string_view(block.data(), n)))
+            break;
+    }
+    CloseHandle(file);
+    return error;
+}
+
+} // namespace
+
+unsigned long ReadWholeFile(const std::string& path, size_t limit, std::string& bytes) {
+    bytes.clear();
+    bool tooLarge = false;
+    const unsigned long error = ReadBlocks(path, 1 << 16, [&](std::string_view block) {
+        tooLarge = block.size() > limit - bytes.size();
+        bytes.append(block.substr(0, limit - bytes.size()));
+        return !tooLarge;
+    });
+    return error != 0 ? error : tooLarge ? FileTooLarge : 0;
+}
+
+unsigned long ReadLines(const std::string& path,
+                        const std::function<bool(std::string_view line, bool whole)>& each) {
+    std::string pending; // the start of a line that the block before did not end
+    bool going = true;
+    const unsigned long error = ReadBlocks(path, 1 << 20, [&](std::string_view rest) {
+        for (size_t end; going && (end = rest.find('\n')) != rest.npos;
+             rest.remove_prefix(end + 1)) {
+            if (pending.empty())
+                going = each(rest.substr(0, end), true);
+            else {
+                pending.append(rest.substr(0, end));
+                going = each(pending, true);
+                pending.clear();
+            }
+        }
+        if (going)
+            pending.append(rest);
+        return going;
+    });
+    if (error == 0 && going && !pending.empty())
+        each(pending, false);
+    return error;
+}
+
+std::string PathReason(const std::string& path, unsigned long error) {
+    const std::string system = SystemWords(error);
+    // What is in the way: a part of the path that is a file, or the first that is not there.
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
+        error == ERROR_DIRECTORY || error == ERROR_ALREADY_EXISTS)
+        for (const std::string& folder : Folders(path)) {
+            const DWORD attributes = GetFileAttributesW(WidePath(folder).c_str());
+            if (attributes == INVALID_FILE_ATTRIBUTES)
+                return "there is no folder " + folder + "; " + system;
+            if (!(attributes & FILE_ATTRIBUTE_DIRECTORY))
+                return folder + " is a file, where a folder must be; " + system;
+        }
+    return system;
+}
+
+} // namespace sim
