@@ -8,18 +8,14 @@
 // calls straight into the engine instead of loading the plugin.
 #include "engine/EngineInterface.h"
 #include "sim/engine/SimEngineControl.h"
+#include "sim/host/CheckInput.h"
 #include "sim/host/CommandLine.h"
 #include "sim/host/ConsoleControl.h"
 #include "sim/host/HostCapture.h"
 #include "sim/host/Replay.h"
 #include "sim/input/Console.h"
-#include "sim/input/Echo.h"
 #include "sim/input/FilePath.h"
-#include "sim/input/Limits.h"
-#include "sim/input/MadeBy.h"
 #include "sim/input/OutputFile.h"
-#include "sim/input/ReadFile.h"
-#include "sim/input/Sha256.h"
 
 #include <windows.h>
 
@@ -32,7 +28,11 @@
 
 namespace {
 
+using sim::BindReplay;
+using sim::CheckCommandLine;
+using sim::Modules;
 using sim::PrintHostEvent;
+using sim::RefuseInput;
 
 // What the end of the process needs: the engine's end of the run, and, until main
 // begins, the plugin loaded from the game folder and the current directory the host
@@ -60,12 +60,6 @@ int EndRun(int code) {
     return ending.end != nullptr ? ending.end(code) : code;
 }
 
-// Refuses bad input with one message on stderr, whatever the input echoed in it holds.
-int Fail(const std::string& text) {
-    sim::Tell("zarvok-sim: " + text);
-    return SimExit_BadInput;
-}
-
 // An interrupt before the first pass: the run leaves nothing, and one line says so.
 int Interrupted(const char* how) {
     sim::Tell(std::string("zarvok-sim: interrupted ") + how + " before the first pass: no output");
@@ -78,24 +72,6 @@ int Interrupted(const char* how) {
     if (ending.end != nullptr)
         ending.end(SimExit_Internal);
     ExitProcess(SimExit_Internal);
-}
-
-std::string ExeDir() {
-    std::wstring path(MAX_PATH, L'\0');
-    DWORD n;
-    while ((n = GetModuleFileNameW(nullptr, &path[0], static_cast<DWORD>(path.size()))) ==
-           path.size())
-        path.resize(path.size() * 2);
-    const std::string dir = sim::Utf8Path(path.substr(0, n));
-    const size_t slash = dir.find_last_of("\\/");
-    return slash == std::string::npos ? std::string() : dir.substr(0, slash + 1);
-}
-
-// The full path, for what is loaded: LoadLibrary looks for a relative name elsewhere
-// than in the current directory.
-std::string FullPath(const std::string& path) {
-    const std::string full = sim::FullPath(path);
-    return full.empty() ? path : full;
 }
 
 // Takes the arguments after the program's name as the user typed them: wmain receives
@@ -171,123 +147,6 @@ DWORD WINAPI DoNothing(LPVOID) {
     return 0;
 }
 
-// Says what a scenario or a trace is when it is not a file on a disk, the only kind read:
-// a folder, or a device (NUL, CON, \\.\...) or a pipe, which would read as nothing or
-// never end. Returns an empty text for a file, or when it cannot be opened (the reader
-// says so).
-std::string NotAFile(const std::string& path) {
-    const DWORD attributes = GetFileAttributesW(sim::WidePath(path).c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
-        return "a folder";
-    HANDLE file =
-        CreateFileW(sim::WidePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                    nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return {};
-    const DWORD type = GetFileType(file);
-    CloseHandle(file);
-    return type == FILE_TYPE_DISK ? std::string() : "a device or a pipe";
-}
-
-bool IsImage(const std::string& path) {
-    HMODULE image = LoadLibraryExW(sim::WidePath(path).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-    if (image != nullptr)
-        FreeLibrary(image);
-    return image != nullptr;
-}
-
-// A path that Win32 would take for another file or folder is refused, never followed:
-// "--out res." would write into "res". Returns what is wrong, or an empty text.
-std::string Rewritten(const std::string& path) {
-    return path.empty() ? std::string() : sim::RewrittenPart(path);
-}
-
-// The plugin and the engine: as given (or found beside zarvok-sim.exe), for what is
-// printed, and in full, for what is loaded.
-struct Modules {
-    std::string plugin, pluginFull, engine, engineFull;
-};
-
-// Checks the command line against itself and the files it names. Paths stay as given:
-// the engine makes the full paths it needs, and prints them as given.
-int Complete(sim::CommandLine& line, Modules& modules) {
-    const bool scenario = !line.scenarioPath.empty();
-    if (scenario && !line.hostEvents)
-        line.quiet = true;
-    if (scenario && !line.loadEngine)
-        return Fail("a scenario needs the engine; drop --no-engine");
-    if (!line.replayPath.empty() && !scenario)
-        return Fail("--replay needs the scenario that made the trace");
-    for (const auto& [option, path] :
-         {std::pair<const char*, const std::string*>{"--out", &line.outDir},
-          {"--plugin", &line.pluginPath},
-          {"--engine", &line.enginePath}})
-        if (const std::string problem = Rewritten(*path); !problem.empty())
-            return Fail(std::string(option) + " " + *path + ": " + problem);
-    const std::string exeDir = ExeDir();
-    modules.plugin = line.pluginPath.empty() ? exeDir + "Zarvok.asi" : line.pluginPath;
-    modules.engine =
-        line.enginePath.empty() ? exeDir + "engine-full\\ScriptDragon.dll" : line.enginePath;
-    modules.pluginFull = FullPath(modules.plugin);
-    modules.engineFull = FullPath(modules.engine);
-    sim::KeepWhole(modules.plugin);
-    sim::KeepWhole(modules.engine);
-    if (scenario) {
-        std::string problem = NotAFile(line.scenarioPath);
-        if (!problem.empty())
-            problem += ", not a scenario file";
-        else
-            problem = Rewritten(line.scenarioPath);
-        if (!problem.empty()) {
-            // The refusal takes the scenario reader's form: the file, then what is wrong.
-            sim::Tell(line.scenarioPath + ": error: " + problem);
-            return SimExit_BadInput;
-        }
-        if (line.outDir.empty())
-            line.outDir = "zarvok-run";
-    }
-    if (!line.replayPath.empty()) {
-        if (const std::string problem = NotAFile(line.replayPath); !problem.empty())
-            return Fail("--replay " + line.replayPath + " is " + problem + ", not a trace");
-        if (const std::string problem = Rewritten(line.replayPath); !problem.empty())
-            return Fail("--replay " + line.replayPath + ": " + problem);
-        // Refused here, before the engine makes the run's folder.
-        if (!sim::PathExists(line.replayPath))
-            return Fail("no trace at " + line.replayPath);
-    }
-    if (line.loadEngine && !sim::PathExists(modules.engineFull))
-        return Fail("no engine at " + modules.engine);
-    if (line.replayPath.empty() && !sim::PathExists(modules.pluginFull))
-        return Fail("no plugin at " + modules.plugin);
-    // A file that is no DLL at all is bad input, refused before the run makes its folder.
-    if (line.replayPath.empty() && !line.threadCheck && !IsImage(modules.pluginFull))
-        return Fail(modules.plugin + " is not a DLL");
-    return SimExit_Done;
-}
-
-// A replay is bound to what made its trace: the scenario's bytes and the options that
-// change a run; another scenario's trace would read as a plugin that broke every rule.
-// A trace from before traces recorded it is replayed unchecked, and a line says so.
-int BindReplay(sim::CommandLine& line, const sim::ReplayTrace& trace) {
-    if (!trace.bound) {
-        line.replayUnbound = true;
-        sim::Tell("zarvok-sim: --replay " + line.replayPath +
-                  " records nothing of what made it (a trace from before traces did): replayed "
-                  "with this scenario and these options unchecked");
-        return SimExit_Done;
-    }
-    std::string bytes;
-    // A scenario that cannot be read is refused by the run, which says why.
-    if (sim::ReadWholeFile(line.scenarioPath, static_cast<size_t>(sim::limits::ScenarioBytes.value),
-                           bytes) != 0)
-        return SimExit_Done;
-    const sim::MadeBy run{line.scenarioPath, sim::Sha256Hex(bytes), line.passLimit, line.stackSkew};
-    if (const std::string problem = sim::MadeByMismatch(line.replayPath, trace.madeBy, run);
-        !problem.empty())
-        return Fail(problem);
-    return SimExit_Done;
-}
-
 struct Engine {
     HMODULE module = nullptr;
     std::string gameDir, pluginDir; // full paths; empty without a scenario
@@ -302,8 +161,8 @@ struct Engine {
 int LoadEngine(const sim::CommandLine& line, const Modules& modules, Engine& engine) {
     engine.module = LoadLibraryW(sim::WidePath(modules.engineFull).c_str());
     if (engine.module == nullptr)
-        return Fail("cannot load the engine " + modules.engine + " (error " +
-                    std::to_string(GetLastError()) + ")");
+        return RefuseInput("cannot load the engine " + modules.engine + " (error " +
+                           std::to_string(GetLastError()) + ")");
     auto configure = Entry<SimEngine_ConfigureFn>(engine.module, "SimEngine_Configure");
     auto gameFolder = Entry<SimEngine_FolderFn>(engine.module, "SimEngine_GameFolder");
     auto pluginFolder = Entry<SimEngine_FolderFn>(engine.module, "SimEngine_PluginFolder");
@@ -312,7 +171,7 @@ int LoadEngine(const sim::CommandLine& line, const Modules& modules, Engine& eng
     engine.shown = Entry<SimEngine_ShownFn>(engine.module, "SimEngine_Shown");
     if (configure == nullptr || gameFolder == nullptr || pluginFolder == nullptr ||
         interrupt == nullptr || end == nullptr || engine.shown == nullptr)
-        return Fail(modules.engine + " is not the simulator's engine");
+        return RefuseInput(modules.engine + " is not the simulator's engine");
     ending.end = end;
     sim::ForwardInterrupts(interrupt);
     sim::ForwardCaptureTo(
@@ -342,8 +201,8 @@ int LoadPlugin(const Modules& modules, const Engine& engine, HMODULE& plugin,
         shownPath = engine.Shown(loadPath);
         if (!CopyFileW(sim::WidePath(modules.pluginFull).c_str(), sim::WidePath(loadPath).c_str(),
                        FALSE))
-            return Fail("cannot copy the plugin to " + shownPath + ": " +
-                        sim::SystemReason(GetLastError()));
+            return RefuseInput("cannot copy the plugin to " + shownPath + ": " +
+                               sim::SystemReason(GetLastError()));
         ending.dirBeforeMain.assign(GetCurrentDirectoryW(0, nullptr), L'\0');
         ending.dirBeforeMain.resize(GetCurrentDirectoryW(
             static_cast<DWORD>(ending.dirBeforeMain.size()), &ending.dirBeforeMain[0]));
@@ -354,8 +213,8 @@ int LoadPlugin(const Modules& modules, const Engine& engine, HMODULE& plugin,
     if (!engine.gameDir.empty())
         SetCurrentDirectoryW(sim::WidePath(engine.gameDir).c_str());
     if (plugin == nullptr)
-        return Fail("cannot load the plugin " + shownPath + " (error " +
-                    std::to_string(GetLastError()) + ")");
+        return RefuseInput("cannot load the plugin " + shownPath + " (error " +
+                           std::to_string(GetLastError()) + ")");
     return SimExit_Done;
 }
 
@@ -376,7 +235,7 @@ int ThreadCheck(HMODULE plugin) {
 int Main(int argc, wchar_t** wideArgv) {
     std::vector<std::string> args;
     if (const std::string problem = Utf8Arguments(argc, wideArgv, args); !problem.empty())
-        return Fail(problem);
+        return RefuseInput(problem);
     std::vector<const char*> argv;
     for (const std::string& arg : args)
         argv.push_back(arg.c_str());
@@ -384,7 +243,7 @@ int Main(int argc, wchar_t** wideArgv) {
     const std::string problem =
         sim::ParseCommandLine(static_cast<int>(argv.size()), argv.data(), line);
     if (!problem.empty())
-        return Fail(problem);
+        return RefuseInput(problem);
     if (line.help) {
         sim::PrintUsage(stdout);
         return SimExit_Done;
@@ -394,7 +253,7 @@ int Main(int argc, wchar_t** wideArgv) {
          {&line.scenarioPath, &line.outDir, &line.replayPath, &line.pluginPath, &line.enginePath})
         sim::KeepWhole(*path);
     Modules modules;
-    if (const int rc = Complete(line, modules); rc != SimExit_Done)
+    if (const int rc = CheckCommandLine(line, modules); rc != SimExit_Done)
         return rc;
     sim::SetHostEventsQuiet(line.quiet);
 
@@ -439,7 +298,7 @@ int Main(int argc, wchar_t** wideArgv) {
 
     auto pluginMain = Entry<void(__cdecl*)()>(plugin, "main");
     if (pluginMain == nullptr)
-        return Fail(loadPath + " exports no main");
+        return RefuseInput(loadPath + " exports no main");
     if (const char* how = sim::InterruptAsked())
         return Interrupted(how);
     PrintHostEvent({{"host", "main"}});
@@ -452,8 +311,9 @@ int Main(int argc, wchar_t** wideArgv) {
                            : Entry<SimEngine_StartTimingFn>(engine.module, "SimEngine_StartTiming");
     if (!CallPluginMain(pluginMain, static_cast<uint32_t>(line.stackSkew), start)) {
         ending = beforeMain;
-        return Fail("main cannot start at its fixed place on the stack: the stack lies elsewhere "
-                    "or the host's frames reach below it");
+        return RefuseInput(
+            "main cannot start at its fixed place on the stack: the stack lies elsewhere "
+            "or the host's frames reach below it");
     }
     PrintHostEvent({{"host", "main-returned"}});
     return SimExit_MainReturned;

@@ -1,6 +1,7 @@
 #include "sim/input/ReadFile.h"
 
 #include "sim/input/FilePath.h"
+#include "sim/input/OutputFile.h"
 
 #include <windows.h>
 
@@ -12,23 +13,6 @@ namespace sim {
 static_assert(FileTooLarge == ERROR_FILE_TOO_LARGE, "the system's code");
 
 namespace {
-
-// The system's own words for an error, in one line, and its code.
-std::string SystemWords(unsigned long error) {
-    wchar_t* text = nullptr;
-    const DWORD n = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::wstring words = n > 0 && text != nullptr ? std::wstring(text, n) : std::wstring();
-    LocalFree(text);
-    for (wchar_t& c : words)
-        if (c == L'\r' || c == L'\n')
-            c = L' ';
-    while (!words.empty() && words.back() == L' ')
-        words.pop_back();
-    const std::string code = "(error " + std::to_string(error) + ")";
-    return words.empty() ? code : Utf8Path(words) + " " + code;
-}
 
 // The parts of the path that name folders, as the path gives them: "a", "a/b" for "a/b/c".
 std::vector<std::string> Folders(const std::string& path) {
@@ -105,7 +89,7 @@ unsigned long ReadLines(const std::string& path,
 }
 
 std::string PathReason(const std::string& path, unsigned long error) {
-    const std::string system = SystemWords(error);
+    const std::string system = SystemReason(error);
     // What is in the way: a part of the path that is a file, or the first that is not there.
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
         error == ERROR_DIRECTORY || error == ERROR_ALREADY_EXISTS)

@@ -58,6 +58,7 @@ PLATFORM_FILES = {
     "sim/run/WallClock.cpp",
     "sim/run/ProcessMemory.cpp",
     "sim/engine/ScriptDragon.cpp",
+    "sim/host/CheckInput.cpp",
     "sim/host/ConsoleControl.cpp",
     "sim/host/HostCapture.cpp",
     "sim/host/Host.cpp",
