@@ -120,6 +120,7 @@ class Generator(unittest.TestCase):
         for key in ("key", "function_key"):
             with self.subTest(key=key):
                 keys = [getattr(m, key) for m in generator.mutants_of(path, text)]
+                self.assertTrue(keys, "no mutants: nothing to compare")
                 self.assertEqual(keys, [getattr(m, key) for m in generator.mutants_of(path, moved)])
                 self.assertEqual(len(keys), len(set(keys)))
 
@@ -340,7 +341,9 @@ class Worker(unittest.TestCase):
             target = os.path.join(tree, path)
             runner = worker.Runner(tree, None, [sys.executable, "-c", "pass"], 10)
             text = original.decode()
-            for m in generator.mutants_of(path, text)[::25]:
+            taken = generator.mutants_of(path, text)[::25]
+            self.assertTrue(taken, "no mutants: nothing was put in and taken out")
+            for m in taken:
                 check = f"import sys; sys.exit(open({target!r}, newline='').read() != {m.apply(text)!r})"
                 runner.build_cmd = [sys.executable, "-c", check]
                 result = runner.run(path, m.start, m.end, m.replacement, text[m.start:m.end])

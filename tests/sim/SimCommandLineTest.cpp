@@ -246,15 +246,16 @@ TEST_F(SimCommandLine, APressWithoutAKeyPressesTheHotkeyThePluginReads) {
         EXPECT_EQ(results[i].exitCode, 0u) << results[i].err;
         if (results[i].exitCode != 0)
             continue;
-        int hotkey = -1, pressed = -1;
+        // Apart, so that a trace without either note cannot make them equal.
+        int hotkey = -1, pressed = -2;
         for (const nlohmann::json& e : ReadJsonLines(runs[i][2] + "\\trace.jsonl")) {
             const std::string topic = e.value("topic", "");
             if (topic == "hotkey")
                 hotkey = e["value"];
-            else if (topic == "key" && pressed < 0)
+            else if (topic == "key" && pressed == -2)
                 pressed = e["value"];
         }
-        EXPECT_NE(hotkey, 0) << "the file names a hotkey";
+        EXPECT_GT(hotkey, 0) << "the file names a hotkey";
         EXPECT_EQ(pressed, hotkey) << "the press presses the key the plugin polls";
         EXPECT_EQ(ReadJson(runs[i][2] + "\\account.json")["toggles"].size(), 1u);
     }
@@ -358,11 +359,18 @@ TEST_F(SimCommandLine, APassOffItsBudgetIsReported) {
     const ProcessResult r =
         RunSim({scenario, "--out", dir + "\\replayed", "--replay", dir + "\\doctored.jsonl"});
     EXPECT_EQ(r.exitCode, 0u) << r.err;
-    EXPECT_TRUE(Contains(r.out, "1 of ")) << r.out;
+    // The account names the pass, its calls and its budget, and lists nothing more.
+    EXPECT_TRUE(Contains(r.out, "  1 of 65 passes differ from the budget or the rules:\r\n"
+                                "    pass 61 at 1.017 s (in combat, window opens): 7,488 calls, "
+                                "budget 7,489: the\r\n"
+                                "      pass made 7488 game calls\r\n\r\nEngine\r\n"))
+        << r.out;
     const nlohmann::json account = ReadJson(dir + "\\replayed\\account.json");
     EXPECT_EQ(account["budget"]["passes_different"], 1);
     const nlohmann::json& difference = account["budget"]["differences"][0];
-    EXPECT_EQ(difference["budget"].get<int>() - difference["calls"].get<int>(), 1);
+    EXPECT_EQ(difference["pass"], 61);
+    EXPECT_EQ(difference["calls"], 7488);
+    EXPECT_EQ(difference["budget"], 7489);
 }
 
 } // namespace
