@@ -69,8 +69,9 @@ class Generator(unittest.TestCase):
                 self.assertLessEqual(wanted, got)
                 self.assertFalse(unwanted & got)
 
-    def test_no_change_in_comments_directives_asserts_or_debug_code(self):
+    def test_no_change_in_comments_strings_directives_asserts_or_debug_code(self):
         source = ("// if (a < b) x = 1;\n/* y = 2 * 3; */\n#define LIMIT (4 + 5)\n"
+                  'const char* const Css = R"CSS(\na { gap: 12px; }\n"q" \\ )" b { x: 2 + 3 }\n)CSS";\n'
                   'static_assert(sizeof(int) == 4, "ints");\n'
                   "void f() {\n    assert(n == 6);\n#ifndef NDEBUG\n    Check(a < b);\n#endif\n"
                   "#ifdef NDEBUG\n    kept = 7;\n#else\n    debugOnly = 8;\n#endif\n}\n")
