@@ -19,6 +19,9 @@ IDENT = re.compile(r"[A-Za-z_][A-Za-z_0-9]*")
 NUMBER = re.compile(r"(0[xX][0-9A-Fa-f']+|[0-9][0-9']*\.?[0-9']*(?:[eE][+-]?[0-9]+)?|\.[0-9]+"
                     r"(?:[eE][+-]?[0-9]+)?)([uUlLfF]*)")
 STRING = re.compile(r'(?:u8|u|U|L)?"(?:[^"\\\n]|\\.)*"')
+# A raw string, R"delimiter(...)delimiter", may span lines and hold quotes and
+# backslashes: a style sheet's numbers in one are text, not code.
+RAW_STRING = re.compile(r'(?:u8|u|U|L)?R"([^()\\\s]{0,16})\((?:.|\n)*?\)\1"')
 CHAR = re.compile(r"(?:u8|u|U|L)?'(?:[^'\\\n]|\\.)+'")
 
 # Conditions under which a block is compiled only without NDEBUG (or with _DEBUG).
@@ -124,7 +127,7 @@ def _track_condition(directive, conditions):
 
 
 def _one_token(text, at, line):
-    for kind, pattern in (("string", STRING), ("char", CHAR)):
+    for kind, pattern in (("string", RAW_STRING), ("string", STRING), ("char", CHAR)):
         m = pattern.match(text, at)
         if m:
             return Token(kind, m.group(0), at, m.end(), line)

@@ -318,8 +318,9 @@ void PrintEngine(const Account& a, std::ostream& out) {
                            " MiB after " + Thousands(a.warmUpPasses) + " warm-up passes, at most " +
                            Fixed(a.memoryMax / 1048576.0) + " MiB, " +
                            Fixed(a.memoryEnd / 1048576.0) + " MiB at the end (" +
-                           (grown < 0 ? "-" + Thousands(uint64_t(-grown)) : Thousands(grown)) +
-                           " KiB more than after warm-up)",
+                           (grown < 0 ? Thousands(uint64_t(-grown)) + " KiB less"
+                                      : Thousands(grown) + " KiB more") +
+                           " than after warm-up)",
                        4);
     }
 }

@@ -69,8 +69,9 @@ class Generator(unittest.TestCase):
                 self.assertLessEqual(wanted, got)
                 self.assertFalse(unwanted & got)
 
-    def test_no_change_in_comments_directives_asserts_or_debug_code(self):
+    def test_no_change_in_comments_strings_directives_asserts_or_debug_code(self):
         source = ("// if (a < b) x = 1;\n/* y = 2 * 3; */\n#define LIMIT (4 + 5)\n"
+                  'const char* const Css = R"CSS(\na { gap: 12px; }\n"q" \\ )" b { x: 2 + 3 }\n)CSS";\n'
                   'static_assert(sizeof(int) == 4, "ints");\n'
                   "void f() {\n    assert(n == 6);\n#ifndef NDEBUG\n    Check(a < b);\n#endif\n"
                   "#ifdef NDEBUG\n    kept = 7;\n#else\n    debugOnly = 8;\n#endif\n}\n")
@@ -120,6 +121,7 @@ class Generator(unittest.TestCase):
         for key in ("key", "function_key"):
             with self.subTest(key=key):
                 keys = [getattr(m, key) for m in generator.mutants_of(path, text)]
+                self.assertTrue(keys, "no mutants: nothing to compare")
                 self.assertEqual(keys, [getattr(m, key) for m in generator.mutants_of(path, moved)])
                 self.assertEqual(len(keys), len(set(keys)))
 
@@ -340,7 +342,9 @@ class Worker(unittest.TestCase):
             target = os.path.join(tree, path)
             runner = worker.Runner(tree, None, [sys.executable, "-c", "pass"], 10)
             text = original.decode()
-            for m in generator.mutants_of(path, text)[::25]:
+            taken = generator.mutants_of(path, text)[::25]
+            self.assertTrue(taken, "no mutants: nothing was put in and taken out")
+            for m in taken:
                 check = f"import sys; sys.exit(open({target!r}, newline='').read() != {m.apply(text)!r})"
                 runner.build_cmd = [sys.executable, "-c", check]
                 result = runner.run(path, m.start, m.end, m.replacement, text[m.start:m.end])

@@ -195,6 +195,7 @@ int32_t ReadKey(const std::string& iniPath) {
 TEST(CodePages, PlayersFilesWithNotes) {
     ASSERT_EQ(GetACP(), ExpectedCodePage());
     HotkeyPresses presses;
+    int keysRead = 0;
     for (const PlayerFile& file : PlayerFiles()) {
         SCOPED_TRACE(file.name + ": " + Shown(file.bytes));
         PluginFolder folder("player");
@@ -208,9 +209,12 @@ TEST(CodePages, PlayersFilesWithNotes) {
             EXPECT_EQ(read, wanted) << "press " << press;
         }
         if (key != 0) {
+            ++keysRead;
             EXPECT_EQ(ReadKey(folder.iniPath), key) << "the hotkey changed";
         }
     }
+    // Else the hotkey's half of the promise held for no file.
+    EXPECT_GT(keysRead, 0) << "no file's hotkey read in code page " << GetACP();
 }
 
 namespace {

@@ -162,15 +162,6 @@ TEST(SettingsWriter, NoModuleWritesNothing) {
     EXPECT_EQ(IniWriteState(1), 0);
 }
 
-TEST(SettingsWriter, KeepsAHiddenFileHidden) {
-    PluginFolder folder("hidden");
-    WriteFileBytes(folder.iniPath, "[main]\r\nstate= 0\r\n");
-    ASSERT_TRUE(SetFileAttributesA(folder.iniPath.c_str(), FILE_ATTRIBUTE_HIDDEN));
-    ASSERT_EQ(IniWriteState(1), 1);
-    EXPECT_EQ(ReadFileBytes(folder.iniPath), "[main]\r\nstate= 1\r\n");
-    EXPECT_TRUE(GetFileAttributesA(folder.iniPath.c_str()) & FILE_ATTRIBUTE_HIDDEN);
-}
-
 namespace {
 
 std::string Content(const std::string& line) {

@@ -22,6 +22,9 @@ namespace {
 enum class Fault {
     None,
     MarksUnknown, // the old file's attributes cannot be read from its handle
+    // Not a failure: the old file's attributes as Windows gives them for a file without
+    // the archive mark, which Wine gives every file.
+    MarksWithoutArchive,
     CreateFails,
     WriteFails,
     WriteHalfThenFails,
@@ -114,9 +117,17 @@ BOOL WINAPI TestCloseHandle(HANDLE handle) {
 }
 
 BOOL WINAPI TestGetFileInformationByHandle(HANDLE file, LPBY_HANDLE_FILE_INFORMATION information) {
-    return Fails(Fault::MarksUnknown, ERROR_IO_DEVICE)
-               ? FALSE
-               : RealGetFileInformationByHandle(file, information);
+    if (Fails(Fault::MarksUnknown, ERROR_IO_DEVICE))
+        return FALSE;
+    const BOOL got = RealGetFileInformationByHandle(file, information);
+    if (got && Armed == Fault::MarksWithoutArchive) {
+        ++Injected;
+        DWORD& marks = information->dwFileAttributes;
+        marks &= ~DWORD{FILE_ATTRIBUTE_ARCHIVE};
+        if (marks == 0)
+            marks = FILE_ATTRIBUTE_NORMAL; // what a file with no mark at all reports
+    }
+    return got;
 }
 
 BOOL WINAPI TestMoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags) {
@@ -196,6 +207,36 @@ TEST_F(SettingsWriterIo, AFailurePartWayLeavesTheOldFileAndNoTemporaryFile) {
         EXPECT_EQ(presses.Press(), InactivatedText);
         EXPECT_EQ(ReadState(folder.iniPath), 1);
     }
+}
+
+// The hidden and system marks a player may set, alone and together, on the settings
+// file: each press is saved, and those marks stay. The file's marks as Wine gives them
+// (every file archive), and as Windows gives them for a file without the archive mark
+// (a player's attrib -a), which no file here can have.
+TEST_F(SettingsWriterIo, EveryPressIsSavedAndTheFileKeepsItsMarks) {
+    constexpr DWORD Kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    for (const Fault given : {Fault::None, Fault::MarksWithoutArchive})
+        for (const DWORD marks : {DWORD{FILE_ATTRIBUTE_NORMAL}, DWORD{FILE_ATTRIBUTE_HIDDEN},
+                                  DWORD{FILE_ATTRIBUTE_SYSTEM}, Kept}) {
+            SCOPED_TRACE("marks " + std::to_string(marks) +
+                         (given == Fault::None ? "" : ", without the archive mark"));
+            PluginFolder folder("marks");
+            WriteFileBytes(folder.iniPath, Stored);
+            ASSERT_TRUE(SetFileAttributesA(folder.iniPath.c_str(), marks));
+            ASSERT_EQ(GetFileAttributesA(folder.iniPath.c_str()) & Kept, marks & Kept);
+            Begin(given);
+            EXPECT_EQ(presses.Press(), InactivatedText);
+            EXPECT_EQ(GetFileAttributesA(folder.iniPath.c_str()) & Kept, marks & Kept);
+            EXPECT_EQ(presses.Press(), ActivatedText);
+            EXPECT_EQ(Injected, given == Fault::None ? 0 : 2)
+                << "each press reads the old file's marks once";
+            Begin(Fault::None);
+            EXPECT_EQ(ReadState(folder.iniPath), 0);
+            EXPECT_EQ(GetFileAttributesA(folder.iniPath.c_str()) & Kept, marks & Kept);
+            EXPECT_EQ(ListFolder(folder.dir),
+                      (std::vector<std::string>{"Zarvok.asi", "Zarvok.ini"}));
+            SetFileAttributesA(folder.iniPath.c_str(), FILE_ATTRIBUTE_NORMAL);
+        }
 }
 
 // The new file is flushed and closed before it is renamed over the old one, and the

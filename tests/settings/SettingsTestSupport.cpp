@@ -47,7 +47,7 @@ std::map<std::string, std::string> OtherKeys(const std::string& iniPath) {
     // No list of names and no value the reader gives can be longer than twice the file
     // (a UTF-16 character is at most two bytes of the ANSI code page). A buffer of that
     // size, not a fixed large one: the reader converts the whole buffer on every call.
-    std::vector<char> buffer(2 * ReadFileBytes(iniPath).size() + 16);
+    std::vector<char> buffer(2 * ReadFileBytesIfAny(iniPath).size() + 16);
     const DWORD size = static_cast<DWORD>(buffer.size());
     buffer[GetPrivateProfileSectionNamesA(buffer.data(), size, iniPath.c_str())] = '\0';
     for (const std::string& section : SplitNames(buffer)) {
@@ -91,7 +91,7 @@ std::string Describe(const std::string& path) {
         for (const std::string& inside : ListFolder(path))
             content += inside + "\n";
     else
-        content = ReadFileBytes(path);
+        content = ReadFileBytesIfAny(path);
     return "attributes " + std::to_string(data.dwFileAttributes) + ", written " +
            std::to_string(data.ftLastWriteTime.dwHighDateTime) + ":" +
            std::to_string(data.ftLastWriteTime.dwLowDateTime) + ", " + Shown(content);

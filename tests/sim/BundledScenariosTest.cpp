@@ -19,6 +19,10 @@ struct Bundled {
     std::function<void(const json&)> shows;
 };
 
+// The bundled scenarios' frame, and a pass in combat: the examination's wait and a frame.
+constexpr double FrameSeconds = 0.016667;
+constexpr double CombatPassSeconds = 0.5 + FrameSeconds;
+
 size_t BoostsOf(const json& account, const std::string& actor) {
     size_t n = 0;
     for (const json& b : account["boosts"])
@@ -38,7 +42,9 @@ const Bundled Scenarios[] = {
          }
          EXPECT_EQ(BoostsOf(a, "Frost Wolf"), 3u);
          ASSERT_EQ(a["sweeping"].size(), 2u);
-         EXPECT_NEAR(a["sweeping"][0]["end"].get<double>(), 50.0, 1.0);
+         // Closed by the first pass at or after 50 s (45 s after the fight began).
+         EXPECT_GE(a["sweeping"][0]["end"].get<double>(), 50.0);
+         EXPECT_LE(a["sweeping"][0]["end"].get<double>(), 50.0 + CombatPassSeconds);
      }},
     {"climbing",
      [](const json& a) {
@@ -49,6 +55,7 @@ const Bundled Scenarios[] = {
          for (const json& s : last["skills"])
              EXPECT_EQ(s["after"].get<float>(), 160.0f) << s["name"];
          // The one pass each where the roster's cursor wrapped between them.
+         ASSERT_EQ(a["actors"].size(), 2u);
          for (const json& actor : a["actors"])
              EXPECT_EQ(actor["verdicts"]["same_as_last_boost"], 1) << actor["name"];
      }},
@@ -57,8 +64,13 @@ const Bundled Scenarios[] = {
          EXPECT_TRUE(a["toggles"].empty()) << "no settings file, no hotkey";
          EXPECT_EQ(a["edits"].size(), 2u);
          ASSERT_EQ(a["behaviour_off"].size(), 1u);
-         EXPECT_NEAR(a["behaviour_off"][0]["start"].get<double>(), 30.0, 0.6);
-         EXPECT_NEAR(a["behaviour_off"][0]["end"].get<double>(), 40.0, 0.6);
+         // The edit at 30 s lands within a pass in combat, read by the pass after it; the
+         // one at 40 s, with the behaviour off, within a frame.
+         const json& off = a["behaviour_off"][0];
+         EXPECT_GE(off["start"].get<double>(), 30.0);
+         EXPECT_LE(off["start"].get<double>(), 30.0 + CombatPassSeconds + FrameSeconds);
+         EXPECT_GE(off["end"].get<double>(), 40.0);
+         EXPECT_LE(off["end"].get<double>(), 40.0 + FrameSeconds);
          EXPECT_GE(a["boosts"].size(), 2u);
      }},
     {"crowd",
@@ -71,11 +83,14 @@ const Bundled Scenarios[] = {
          EXPECT_TRUE(overflowed);
          EXPECT_EQ(BoostsOf(a, "Guard Captain"), 1u);
          EXPECT_EQ(a["boosts"].size(), 1u);
+         bool guard = false;
          for (const json& actor : a["actors"])
              if (actor["name"] == "Market Guard") {
+                 guard = true;
                  EXPECT_GT(actor["listings"].get<int>(), 0);
                  EXPECT_EQ(actor["verdicts"]["overwritten"], actor["listings"]);
              }
+         EXPECT_TRUE(guard) << "the market guard is listed";
      }},
 };
 
@@ -137,6 +152,7 @@ TEST(BundledScenarios, EachReplaysAsAReplayAndEachAccountFitsTheScreen) {
         EXPECT_EQ(again["skills_against_rule"], 0);
         EXPECT_FALSE(again["not_judged"].empty());
         EXPECT_TRUE(again["memory"].is_null()) << "a replay's memory is not the plugin's";
+        EXPECT_FALSE(played["actors"].empty());
         EXPECT_EQ(again["actors"], played["actors"]);
         EXPECT_EQ(again["boosts"].size(), played["boosts"].size());
         const std::string& text = replayed[i].out;

@@ -83,12 +83,17 @@ TEST_F(DefaultScenario, NotificationsComeInOrderAfterTheirDebuggerOutput) {
     for (const json& n : (*account)["notifications"])
         inAccount.push_back(n["text"]);
     EXPECT_EQ(inAccount, expected);
-    // The toggles fall where the presses are (24 s and 30 s) and say what the file holds.
+    // The toggles fall on the first pass at or after each press and say what the file
+    // holds: the press at 24 s comes in combat, within a pass of the examination's wait and
+    // a frame; the one at 30 s, with the behaviour off, within a frame.
     const json& toggles = (*account)["toggles"];
+    const double frame = 0.016667;
     ASSERT_EQ(toggles.size(), 2u);
-    EXPECT_NEAR(toggles[0]["t"].get<double>(), 24.0, 0.6);
+    EXPECT_GE(toggles[0]["t"].get<double>(), 24.0);
+    EXPECT_LE(toggles[0]["t"].get<double>(), 24.0 + 0.5 + frame);
     EXPECT_EQ(toggles[0]["state_after"], 1);
-    EXPECT_NEAR(toggles[1]["t"].get<double>(), 30.0, 0.6);
+    EXPECT_GE(toggles[1]["t"].get<double>(), 30.0);
+    EXPECT_LE(toggles[1]["t"].get<double>(), 30.0 + frame);
     EXPECT_EQ(toggles[1]["state_after"], 0);
     // The account's text lists them in the same order.
     size_t at = 0;

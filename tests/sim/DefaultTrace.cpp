@@ -1,5 +1,6 @@
 #include "tests/sim/DefaultTrace.h"
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <cmath>
@@ -107,6 +108,9 @@ float Boosted(float skill, float health) {
 TraceFacts Gather(const std::string& path) {
     TraceFacts f;
     std::ifstream in(path, std::ios::binary);
+    // A missing trace would give no facts, and every count of a fault would be 0.
+    if (!in)
+        ADD_FAILURE() << "cannot read " << path;
     std::string lastDebug;
     std::map<std::string, float> reads;
     float health = NAN;

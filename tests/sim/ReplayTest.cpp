@@ -194,7 +194,16 @@ TEST_F(Replay, ARuleBrokenEndsWithExit8AndTheAccountNamesIt) {
               "1 of " + sim::Thousands(lookUp["passes"].get<uint64_t>()) +
                   " passes differ from the budget or the rules");
     const nlohmann::json& difference = lookUp["budget"]["differences"][0];
-    EXPECT_EQ(difference["budget"].get<int>() - difference["calls"].get<int>(), 1);
+    EXPECT_EQ(difference["pass"], 61);
+    EXPECT_EQ(difference["calls"], 7488);
+    EXPECT_EQ(difference["budget"], 7489);
+    // The printed account names the pass, its calls and its budget, and lists no more.
+    EXPECT_TRUE(Contains(results[1].out,
+                         "  1 of 150 passes differ from the budget or the rules:\r\n"
+                         "    pass 61 at 1.017 s (in combat, window opens): 7,488 "
+                         "calls, budget 7,489: the\r\n"
+                         "      pass made 7488 game calls\r\n\r\nEngine\r\n"))
+        << results[1].out;
     const nlohmann::json skill = ReadJson(runs[2][2] + "\\account.json");
     EXPECT_EQ(skill["rules_broken"][0]["count"], 1);
     EXPECT_EQ(skill["rules_broken"][0]["of"], skill["skills_checked"]);

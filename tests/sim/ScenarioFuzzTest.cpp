@@ -242,6 +242,10 @@ TEST_P(ScenarioFuzz, EveryMutantPlaysOrIsRefusedInOneLine) {
         }
     std::printf("%s: %d mutants, %d read, %d refused; zarvok-sim ran %zu, played %d\n",
                 scenario.c_str(), Mutants, read, Mutants - read, runs.size(), played);
+    // Both halves of the promise are tried: a reader that refused every mutant would
+    // leave "it plays" untested.
+    EXPECT_GT(read, 0) << "no mutant was read";
+    EXPECT_GT(played, 0) << "no mutant was played";
     RemoveTree(dir);
 }
 

@@ -292,15 +292,16 @@ TEST_F(SimCommandLine, APressWithoutAKeyPressesTheHotkeyThePluginReads) {
         EXPECT_EQ(results[i].exitCode, 0u) << results[i].err;
         if (results[i].exitCode != 0)
             continue;
-        int hotkey = -1, pressed = -1;
+        // Apart, so that a trace without either note cannot make them equal.
+        int hotkey = -1, pressed = -2;
         for (const nlohmann::json& e : ReadJsonLines(runs[i][2] + "\\trace.jsonl")) {
             const std::string topic = e.value("topic", "");
             if (topic == "hotkey")
                 hotkey = e["value"];
-            else if (topic == "key" && pressed < 0)
+            else if (topic == "key" && pressed == -2)
                 pressed = e["value"];
         }
-        EXPECT_NE(hotkey, 0) << "the file names a hotkey";
+        EXPECT_GT(hotkey, 0) << "the file names a hotkey";
         EXPECT_EQ(pressed, hotkey) << "the press presses the key the plugin polls";
         EXPECT_EQ(ReadJson(runs[i][2] + "\\account.json")["toggles"].size(), 1u);
     }

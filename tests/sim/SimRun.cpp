@@ -2,6 +2,8 @@
 
 #include "tests/support/TestPaths.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <fstream>
 
@@ -29,6 +31,9 @@ nlohmann::json ReadJson(const std::string& path) {
 std::vector<nlohmann::json> ReadJsonLines(const std::string& path) {
     std::vector<nlohmann::json> lines;
     std::ifstream in(path, std::ios::binary);
+    // A trace that was never written is no trace without lines.
+    if (!in)
+        ADD_FAILURE() << "cannot read " << path;
     for (std::string line; std::getline(in, line);)
         if (!line.empty())
             lines.push_back(nlohmann::json::parse(line));

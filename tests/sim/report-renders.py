@@ -3,7 +3,8 @@
 blank and shows the map's and the timeline's colours), the rendered page holds the map
 and the timeline, no two of the map's name labels overlap as the browser lays them out
 and none covers an actor's marker (nor with the white halo behind its letters), and
-every skill point carries a title that names its value. The report has no scripts; the
+every skill point carries a title that names its value: for a boosted actor, a value
+of account.json's boosts. The report has no scripts; the
 layout is measured in a copy with a measuring script added."""
 import json
 import os
@@ -45,15 +46,16 @@ MEASURE = """<script>
       if (meet(b, box, 1.5))
         hidden.push(b.text + ' over ' + title);
   }
-  const points = [...document.querySelectorAll('circle.skill-point')];
-  const untitled = points.filter(p => {
+  // Each skill point's title, with the actor its panel names.
+  const points = [...document.querySelectorAll('circle.skill-point')].map(p => {
     const t = p.querySelector('title');
-    return !t || !/ [0-9.e+-]+ (at the start|after the boost at )/.test(t.textContent);
-  }).length;
+    const name = p.closest('g.actor-panel').querySelector('text > title');
+    return {actor: name ? name.textContent : null, title: t ? t.textContent : null};
+  });
   const pre = document.createElement('pre');
   pre.id = 'zarvok-measure';
   pre.textContent = JSON.stringify({labels: boxes.length, overlaps, markers: markers.length, hidden,
-                                   points: points.length, untitled});
+                                   points});
   document.body.appendChild(pre);
 })();
 </script>"""
@@ -85,6 +87,41 @@ def measure(report, work):
     if not found:
         return None
     return json.loads(found.group(1).replace("&amp;", "&").replace("&lt;", "<").replace("&gt;", ">"))
+
+
+def skill_titles(account):
+    """The title of every skill point that a boosted actor's panel may show, by actor, from
+    account.json: each skill before the first boost, and after each boost, as the report
+    writes a value (%.6g) and a time (seconds to three decimals)."""
+    titles = {}
+    for b in account["boosts"]:
+        shown = titles.setdefault(b["actor"], set())
+        if len(shown) == 0:
+            shown.update(f"{s['name']} {s['before']:.6g} at the start" for s in b["skills"])
+        shown.update(f"{s['name']} {s['after']:.6g} after the boost at {b['t']:.3f} s"
+                     for s in b["skills"])
+    return titles
+
+
+def point_failures(points, account):
+    """A boosted actor's points against the account's values; any other actor's (whose
+    skills account.json does not hold) against the form of a title."""
+    failures = []
+    titles = skill_titles(account)
+    held = 0
+    for p in points:
+        if p["title"] is None:
+            failures.append(f"a skill point of {p['actor']} has no title")
+        elif p["actor"] in titles:
+            held += 1
+            if p["title"] not in titles[p["actor"]]:
+                failures.append(f"a skill point of {p['actor']} says {p['title']!r}, "
+                                "which is no value of account.json's boosts")
+        elif not re.fullmatch(r"[a-z]+ [0-9.e+-]+ at the start", p["title"]):
+            failures.append(f"a skill point of {p['actor']}, never boosted, says {p['title']!r}")
+    if titles and held == 0:
+        failures.append("no skill point of a boosted actor: their values went unchecked")
+    return failures
 
 
 def check(report, work):
@@ -132,13 +169,13 @@ def check(report, work):
             failures.append(f"two labels of the map overlap: {pair}")
         for pair in m["hidden"]:
             failures.append(f"a label of the map covers a marker: {pair}")
-        if m["points"] < 11:
-            failures.append(f"the timeline shows {m['points']} skill points")
-        if m["untitled"]:
-            failures.append(f"{m['untitled']} of {m['points']} skill points have no title with their value")
+        if len(m["points"]) < 11:
+            failures.append(f"the timeline shows {len(m['points'])} skill points")
+        with open(os.path.join(os.path.dirname(report), "account.json"), encoding="utf-8") as f:
+            failures += point_failures(m["points"], json.load(f))
     summary = (f"{width}x{height}, {busy:.0%} drawn, {colours} colours, {samples} sample points, "
                f"{m and m['labels']} labels clear of {m and m['markers']} markers, "
-               f"{m and m['points']} skill points")
+               f"{m and len(m['points'])} skill points")
     return failures, summary
 
 

@@ -36,9 +36,15 @@ void RemoveTree(const std::string& dir) {
     std::filesystem::remove_all(dir, ignored);
 }
 
-std::string ReadFileBytes(const std::string& path) {
+std::string ReadFileBytesIfAny(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string ReadFileBytes(const std::string& path) {
+    if (!std::ifstream(path, std::ios::binary))
+        ADD_FAILURE() << "cannot read " << path;
+    return ReadFileBytesIfAny(path);
 }
 
 void WriteFileBytes(const std::string& path, const std::string& bytes) {
@@ -73,8 +79,10 @@ std::string ReadFileBytes(const std::wstring& path) {
     std::string bytes;
     const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
+    if (file == INVALID_HANDLE_VALUE) {
+        ADD_FAILURE() << "cannot read " << Utf8(path) << ": error " << GetLastError();
         return bytes;
+    }
     char chunk[4096];
     DWORD got = 0;
     while (ReadFile(file, chunk, sizeof chunk, &got, nullptr) && got > 0)

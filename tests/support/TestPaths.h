@@ -12,7 +12,11 @@ std::string WinPath(const std::string& unixPath);
 std::string MakeTempDir(const std::string& tag);
 void RemoveTree(const std::string& dir);
 
+// A file that cannot be read fails the test, so that an output that was never written
+// does not read as an empty one; ReadFileBytesIfAny is for a file that may be missing
+// (or held open sharing nothing): its bytes, or none.
 std::string ReadFileBytes(const std::string& path);
+std::string ReadFileBytesIfAny(const std::string& path);
 // A file that cannot be written fails the test: what it set up is not there.
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 bool FileExists(const std::string& path);
