@@ -25,10 +25,15 @@ all: build
 # Each target's `## ` lines above it are its entry in this list.
 ## this list
 help:
-	@awk '/^## / { text[n++] = substr($$0, 4); next } \
-	  /^[a-z][a-z-]*:/ && n { sub(/:.*/, ""); printf "make %-11s %s\n", $$0, text[0]; \
-	    for (i = 1; i < n; i++) printf "%17s%s\n", "", text[i]; n = 0; next } \
-	  n { for (i = 0; i < n; i++) print text[i]; print ""; n = 0 }' $(firstword $(MAKEFILE_LIST))
+	@awk 'function say(line, indent, words, w, i, fresh) { fresh = line == ""; \
+	    for (i = 1; i <= w; i++) { \
+	      if (!fresh && length(line) + 1 + length(words[i]) > 80) { \
+	        print line; line = sprintf("%*s", indent, ""); fresh = 1 } \
+	      line = line (fresh ? "" : " ") words[i]; fresh = 0 } \
+	    print line } \
+	  /^## / { n = split(substr($$0, 4), part, " "); for (i = 1; i <= n; i++) words[++w] = part[i]; next } \
+	  /^[a-z][a-z-]*:/ && w { sub(/:.*/, ""); say(sprintf("make %-11s", $$0), 17, words, w); w = 0; next } \
+	  w { say("", 0, words, w); print ""; w = 0 }' $(firstword $(MAKEFILE_LIST))
 
 ## installs what the build, the tests and the simulator need
 ## (scripts/setup.sh)
@@ -138,8 +143,9 @@ MUTANTS_STRATA ?= product=50,simulator=50,new=50
 MUTANTS_SEED   ?= 1
 MUTANTS_JOBS   ?= $(shell n=$$(nproc); echo $$(( n < 6 ? n : 6 )))
 
-## a mutation run: MUTANTS_COUNT (60) faults drawn with MUTANTS_SEED (1),
-## MUTANTS_JOBS at once (docs/testing.md)
+## a mutation run: the mutants of each stratum that MUTANTS_STRATA
+## (product=50,simulator=50,new=50) names, drawn with MUTANTS_SEED (1), MUTANTS_JOBS
+## processes at once (docs/testing.md)
 mutants: setup
 	xvfb-run -a python3 scripts/mutants.py --strata $(MUTANTS_STRATA) --seed $(MUTANTS_SEED) \
 	  --jobs $(MUTANTS_JOBS)

@@ -3,7 +3,9 @@
 #include "sim/input/Echo.h"
 #include "sim/input/Limits.h"
 #include "sim/input/Thousands.h"
+#include "sim/input/Wrap.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <type_traits>
@@ -82,13 +84,13 @@ std::string StackSkew(CommandLine& line, const char* value) {
 } // namespace
 
 const OptionSpec Options[] = {
-    {"--out", "DIR", "output folder (default: zarvok-run); the game folder is DIR\\game",
+    {"--out", "DIR", "output folder (default: zarvok-run); the game is in DIR\\game",
      Text<&CommandLine::outDir>},
     {"--realtime", nullptr, "pace the run with real sleeps, for watching",
      Switch<&CommandLine::realtime, true>},
     {"--passes", "N", "end after N passes instead of the scenario's end",
      Passes<&CommandLine::passLimit, true>},
-    {"--plugin", "PATH", "the plugin to load (default: Zarvok.asi beside zarvok-sim.exe)",
+    {"--plugin", "PATH", "the plugin (default: Zarvok.asi beside zarvok-sim.exe)",
      Text<&CommandLine::pluginPath>},
     {"--engine", "PATH", "the engine (default: engine-full\\ScriptDragon.dll beside it)",
      Text<&CommandLine::enginePath>},
@@ -104,9 +106,9 @@ const OptionSpec Options[] = {
      Switch<&CommandLine::bench, true>},
     {"--linear-scan", nullptr, "answer FindClosestActor by a plain scan instead of the grid",
      Switch<&CommandLine::linearScan, true>},
-    {"--check-index", nullptr, "answer it both ways and record an engine error where they differ",
+    {"--check-index", nullptr, "answer it both ways; where they differ, an engine error",
      Switch<&CommandLine::checkIndex, true>},
-    {"--memory-every", "N", "sample the process's private bytes every N passes",
+    {"--memory-every", "N", "sample the private bytes every N passes",
      Passes<&CommandLine::memoryEvery, false>, CountByDefault<&CommandLine::memoryEvery>},
     {"--warm-up", "N", "passes before the memory counts as warmed up",
      Passes<&CommandLine::warmUpPasses, false>},
@@ -114,7 +116,7 @@ const OptionSpec Options[] = {
      Text<&CommandLine::replayPath>},
     {"--thread-check", nullptr, "start and end a thread, unload the plugin, and stop",
      Switch<&CommandLine::threadCheck, true>},
-    {"--stack-skew", "N", "enter main with the stack N bytes (0-15) off 16-byte alignment",
+    {"--stack-skew", "N", "call main with the stack N bytes (0-15) off 16-byte alignment",
      StackSkew},
     {"--help", nullptr, "print this and stop (also -h)", Switch<&CommandLine::help, true>},
 };
@@ -150,26 +152,35 @@ std::string ParseCommandLine(int argc, const char* const* argv, CommandLine& lin
 void PrintUsage(FILE* to) {
     std::fputs("usage: zarvok-sim [scenario.toml] [options]\n"
                "\n"
-               "Plays a scenario around the real Zarvok.asi and prints an account of what it did;\n"
-               "writes trace.jsonl, account.json and report.html into the output folder.\n"
+               "Plays a scenario around the real Zarvok.asi and prints an account of what it\n"
+               "did; writes trace.jsonl, account.json and report.html into the output folder.\n"
                "\n",
                to);
+    // Each entry within a terminal's 80 columns, its lines after the first indented
+    // under its text.
     for (size_t k = 0; k < OptionCount; ++k) {
         const OptionSpec& o = Options[k];
-        const std::string form = std::string(o.name) + (o.value ? std::string(" ") + o.value : "");
+        std::string form = std::string(o.name) + (o.value ? std::string(" ") + o.value : "");
+        form.resize(std::max<size_t>(form.size(), 16), ' ');
         const std::string byDefault = o.byDefault ? " (default " + o.byDefault() + ")" : "";
-        std::fprintf(to, "  %-16s %s%s\n", form.c_str(), o.help, byDefault.c_str());
+        std::fputs(Wrapped("  " + form + " " + o.help + byDefault, 19).c_str(), to);
     }
     std::fputs("\nExit codes:\n", to);
-    for (const SimExitMeaning& e : SimExitMeanings)
-        std::fprintf(to, "  %d  %s\n", e.code, e.meaning);
+    for (const SimExitMeaning& e : SimExitMeanings) {
+        const std::string code = std::to_string(e.code);
+        std::fputs(Wrapped("  " + code + "  " + e.meaning, 4 + code.size()).c_str(), to);
+    }
     std::fputs("When several apply, the first of", to);
     for (size_t k = 0; k < std::size(SimExitOrder); ++k)
         std::fprintf(to, "%s %d", k == 0 ? "" : ",", SimExitOrder[k]);
     std::fputs(" wins.\n", to);
     std::fputs("\nLimits (a scenario or an option past one is refused):\n", to);
     for (const Limit* limit : limits::All)
-        std::fprintf(to, "  %s: %s (%s)\n", limit->what, Describe(*limit).c_str(), limit->why);
+        std::fputs(Wrapped(std::string("  ") + limit->what + ": " + Describe(*limit) + " (" +
+                               limit->why + ")",
+                           4)
+                       .c_str(),
+                   to);
 }
 
 } // namespace sim

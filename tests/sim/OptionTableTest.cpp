@@ -2,10 +2,12 @@
 // mistake, and --help listing every option of the table and every exit code.
 #include "sim/host/CommandLine.h"
 #include "sim/input/Limits.h"
+#include "sim/input/Wrap.h"
 #include "tests/support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -90,10 +92,22 @@ TEST(OptionTable, HelpListsEveryOptionEveryExitCodeAndEveryLimit) {
     for (int c; (c = std::fgetc(file)) != EOF;)
         help += static_cast<char>(c);
     std::fclose(file);
+    // Every line fits a terminal's 80 columns; an entry's lines after its first are
+    // indented by four or more, and read as one line here.
+    std::string joined;
+    size_t start = 0;
+    for (size_t end; (end = help.find('\n', start)) != std::string::npos; start = end + 1) {
+        const std::string line = help.substr(start, end - start);
+        EXPECT_LE(sim::Columns(line), sim::TerminalColumns) << line;
+        const bool more = line.rfind("    ", 0) == 0;
+        joined += (more ? " " + line.substr(line.find_first_not_of(' ')) : "\n" + line);
+    }
     for (size_t k = 0; k < sim::OptionCount; ++k) {
         const sim::OptionSpec& o = sim::Options[k];
-        const std::string form = std::string(o.name) + (o.value ? std::string(" ") + o.value : "");
+        std::string form = std::string(o.name) + (o.value ? std::string(" ") + o.value : "");
         EXPECT_NE(help.find("  " + form + " "), std::string::npos) << form;
+        form.resize(std::max<size_t>(form.size(), 16), ' ');
+        EXPECT_NE(joined.find("\n  " + form + " " + o.help), std::string::npos) << form;
         // Every option of the table is one the parser takes.
         std::vector<const char*> args = {o.name};
         if (o.value)
@@ -109,7 +123,8 @@ TEST(OptionTable, HelpListsEveryOptionEveryExitCodeAndEveryLimit) {
     EXPECT_NE(help.find("When several apply, the first of 2, 6, 7, 130, 1, 4, 3, 5, 8 wins."),
               std::string::npos);
     for (const sim::Limit* limit : sim::limits::All)
-        EXPECT_NE(help.find(std::string(limit->what) + ": " + sim::Describe(*limit)),
+        EXPECT_NE(joined.find("\n  " + std::string(limit->what) + ": " + sim::Describe(*limit) +
+                              " (" + limit->why + ")"),
                   std::string::npos)
             << limit->what;
 }
@@ -138,11 +153,13 @@ TEST(OptionTable, EveryRunOptionCrossesToTheEngine) {
 namespace {
 
 // The simulator page lists every limit with its reason in the words that --help prints
-// from the limits table.
+// from the limits table, a limit's lines after its first indented by four.
 TEST(OptionTable, TheSimulatorPageListsEveryLimit) {
-    const std::string page =
+    std::string page =
         ReadFileBytes(WinPath(std::string(ZARVOK_SCENARIOS) + "/../../docs/simulator.md"));
     ASSERT_FALSE(page.empty());
+    for (size_t at; (at = page.find("\n    ")) != std::string::npos;)
+        page.replace(at, 5, " ");
     for (const sim::Limit* limit : sim::limits::All)
         EXPECT_NE(page.find(std::string(limit->what) + ": " + sim::Describe(*limit) + " (" +
                             limit->why + ")"),
