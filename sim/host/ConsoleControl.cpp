@@ -11,18 +11,20 @@ std::atomic<const char*> asked{nullptr};
 std::atomic<SimEngine_InterruptFn> forwardTo{nullptr};
 
 BOOL WINAPI OnConsoleControl(DWORD type) {
-    const bool key = type == CTRL_C_EVENT || type == CTRL_BREAK_EVENT;
-    const char* how = type == CTRL_C_EVENT ? "by Ctrl-C"
-                      : key                ? "by Ctrl-Break"
-                                           : "as the console closed";
+    const char* how = type == CTRL_C_EVENT       ? "by Ctrl-C"
+                      : type == CTRL_BREAK_EVENT ? "by Ctrl-Break"
+                                                 : "as the console closed";
     const char* none = nullptr;
     asked.compare_exchange_strong(none, how);
     if (const SimEngine_InterruptFn forward = forwardTo.load())
         forward(how);
-    // After a close, a logoff or a shutdown the system ends the process once this
-    // returns: wait for the run's own end, whose ExitProcess ends this thread too.
-    if (!key)
-        Sleep(INFINITE);
+    // The handler never returns: the run's own end, whose ExitProcess ends this thread
+    // too, is the only way out. After a close, a logoff or a shutdown the system would
+    // end the process once it returns. And a thread that ends by itself while the
+    // process exits can give the process its own exit code: under Wine 10, with a Ctrl-C
+    // every 2 ms, 5 of 70 exits of 130 ended with 0 and 5 more crashed; with this wait,
+    // 70 of 70 ended with 130.
+    Sleep(INFINITE);
     return TRUE;
 }
 
