@@ -8,9 +8,14 @@ its own code: under Wine 10, 0, or a crash.
 The exit takes a few milliseconds, too short to hit, so the plugin is the real
 Zarvok.asi inside tests/sim/SlowExitPlugin.cpp, whose end takes 300 ms. Seeded: each
 run takes its first Ctrl-C at a seeded moment past its first pass, then one every
-2 ms until it ends. Wine runs the simulator itself, in the suite's Wine environment:
-the emulator, scripts/wine-run.sh, is a bash script, and bash that got a SIGINT while
-its program ran ends by that signal when the program ends with 130.
+2 ms until it ends. A thread that starts while the process ends can also make Wine
+itself die of SIGSEGV (docs/testing.md, "The Wine environment"), which a storm of
+Ctrl-C makes likely: after the run's last line that is Wine's, counted and not a
+failure. Any other end fails.
+
+Wine runs the simulator itself, in the suite's Wine environment: the emulator,
+scripts/wine-run.sh, is a bash script, and bash that got a SIGINT while its program
+ran ends by that signal when the program ends with 130.
 
     interrupt-at-exit.py ZARVOK_SIM_EXE SLOW_EXIT_PLUGIN ZARVOK_ASI
 """
@@ -26,7 +31,7 @@ import time
 from concurrent.futures import ThreadPoolExecutor
 
 SEED = 1
-RUNS = 24
+RUNS = 32
 SCENARIO = 'name = "a long brawl"\nduration = 86400\nframe_ms = 100\n[[combat]]\nstart = 1\n' \
            '[[actor]]\nname = "Brawler"\nform_id = 0x5000\nposition = [900, 300, 0]\n'
 LAST_LINE = re.compile(r"zarvok-sim: interrupted by Ctrl-C at [0-9.,]+ s simulated, pass [0-9,]+")
@@ -57,10 +62,10 @@ def one(exe, plugin, asi, moment):
             time.sleep(0.002)
         out, err = run.communicate(timeout=120)
         last = err.decode(errors="replace").rstrip("\r\n").split("\n")[-1].rstrip("\r")
-        if run.returncode != 130 or not LAST_LINE.fullmatch(last):
-            return [f"Ctrl-C from {moment * 1000:.0f} ms on: exit code {run.returncode}, "
-                    f"last line {last!r}"]
-        return []
+        if run.returncode in (130, -signal.SIGSEGV) and LAST_LINE.fullmatch(last):
+            return run.returncode, None
+        return run.returncode, (f"Ctrl-C from {moment * 1000:.0f} ms on: exit code "
+                                f"{run.returncode}, last line {last!r}")
 
 
 def main():
@@ -69,12 +74,14 @@ def main():
     # Past the first pass: Wine's start-up and the run's take some 0.3 to 1 s.
     moments = [rng.uniform(1.5, 2.5) for _ in range(RUNS)]
     with ThreadPoolExecutor(max_workers=4) as pool:
-        failures = [f for found in pool.map(lambda m: one(exe, plugin, asi, m), moments)
-                    for f in found]
+        ends = list(pool.map(lambda m: one(exe, plugin, asi, m), moments))
+    failures = [failure for _, failure in ends if failure]
     for failure in failures:
         print("FAILED:", failure)
-    if not failures:
-        print(f"{RUNS} runs with a Ctrl-C every 2 ms through their exit: each ended with 130")
+    crashed = sum(1 for code, failure in ends if not failure and code == -signal.SIGSEGV)
+    print(f"{RUNS} runs with a Ctrl-C every 2 ms through their exit: "
+          f"{RUNS - len(failures) - crashed} ended with 130, {crashed} with Wine's own crash "
+          f"after the last line, {len(failures)} otherwise")
     return 1 if failures else 0
 
 
