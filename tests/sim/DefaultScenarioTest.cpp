@@ -207,6 +207,10 @@ TEST_F(DefaultScenario, ReportHoldsTheMapAndTheTimelineAndNothingFromTheNetwork)
     EXPECT_TRUE(Contains(html, "class=\"actor listed\""));
     EXPECT_TRUE(Contains(html, "class=\"actor player\""));
     EXPECT_TRUE(Contains(html, "4 actors beside the player")) << "the player is not one of them";
+    // A small run leaves nothing out, and says nothing of what it would leave out.
+    for (const char* note : {" more listed actors are not drawn", " more actors are counted in",
+                             " later boosts are counted", " later notifications are in"})
+        EXPECT_FALSE(Contains(html, note)) << note;
     EXPECT_FALSE(Contains(html, "<script"));
     EXPECT_FALSE(Contains(html, "@import"));
     EXPECT_FALSE(Contains(html, "url("));

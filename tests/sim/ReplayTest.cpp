@@ -270,6 +270,12 @@ TEST_F(Replay, AReplayIsBoundToWhatMadeItsTrace) {
          2,
          "zarvok-sim: " + dir +
              "\\unwhole.jsonl: its first line, the record of what made it, is not whole"},
+        // A replay loads no plugin: the one named is not looked at.
+        {"a plugin that is not there",
+         {scenario, "--replay", recorded, "--plugin", dir + "\\nowhere\\Zarvok.asi"},
+         0,
+         ""},
+        {"a plugin that is no DLL", {scenario, "--replay", recorded, "--plugin", scenario}, 0, ""},
     };
     std::vector<std::vector<std::string>> runs;
     for (const auto& c : cases) {

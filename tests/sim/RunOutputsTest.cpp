@@ -2,6 +2,7 @@
 // and keep the report small, a long run shows where it stands, and a run cleans its
 // folder of an earlier run's outputs.
 #include "sim/input/Limits.h"
+#include "sim/input/Thousands.h"
 #include "tests/sim/SimRun.h"
 #include "tests/support/TestPaths.h"
 
@@ -75,6 +76,7 @@ TEST_F(RunOutputs, TheReportStaysSmallAtTheLimits) {
     }
     WriteFileBytes(dir + "\\named.toml", named);
     const char* const runs[] = {"million", "named"};
+    int notesDue = 0;
     const std::vector<ProcessResult> r =
         RunSimEach({{dir + "\\million.toml", "--out", dir + "\\million", "--no-trace"},
                     {dir + "\\named.toml", "--out", dir + "\\named", "--no-trace"}});
@@ -82,10 +84,39 @@ TEST_F(RunOutputs, TheReportStaysSmallAtTheLimits) {
         SCOPED_TRACE(runs[i]);
         ASSERT_EQ(r[i].exitCode, 0u) << r[i].err;
         const std::string out = dir + "\\" + runs[i];
-        EXPECT_LT(ReadFileBytes(out + "\\report.html").size(), 6u << 20);
+        const std::string report = ReadFileBytes(out + "\\report.html");
+        EXPECT_LT(report.size(), 6u << 20);
         const nlohmann::json account = ReadJson(out + "\\account.json");
         EXPECT_GT(account["boosts"].size(), 10u) << "the wounded are boosted";
+        // The rows past the tables' first 1,000, as account.json counts them, and a note
+        // of them only where there are some.
+        const auto past = [](const nlohmann::json& rows, uint64_t leftOut) {
+            return leftOut + rows.size() - std::min<uint64_t>(rows.size(), 1000);
+        };
+        const struct {
+            uint64_t later;
+            std::string note;
+        } notes[] = {
+            {past(account["actors"], account["actors_left_out"]["count"]),
+             " more actors are counted in account.json, not listed here.</p>"},
+            {past(account["boosts"], account["boosts_not_listed"]),
+             " later boosts are counted but not listed.</p>"},
+        };
+        std::printf("%s: %llu actors and %llu boosts past the tables' first 1,000 rows\n", runs[i],
+                    static_cast<unsigned long long>(notes[0].later),
+                    static_cast<unsigned long long>(notes[1].later));
+        for (const auto& n : notes) {
+            SCOPED_TRACE(n.note);
+            if (n.later > 0) {
+                ++notesDue;
+                EXPECT_TRUE(
+                    Contains(report, "<p class=\"sub\">" + sim::Thousands(n.later) + n.note));
+            } else {
+                EXPECT_FALSE(Contains(report, n.note));
+            }
+        }
     }
+    EXPECT_GT(notesDue, 0) << "no table of these runs goes past its first 1,000 rows";
 }
 
 // The printed account fits a terminal of 80 columns, and a path longer than the line
