@@ -211,6 +211,44 @@ TEST_F(DefaultScenario, ReportHoldsTheMapAndTheTimelineAndNothingFromTheNetwork)
     for (const char* note : {" more listed actors are not drawn", " more actors are counted in",
                              " later boosts are counted", " later notifications are in"})
         EXPECT_FALSE(Contains(html, note)) << note;
+    // Every boost's marker names each skill's value before and after it, as account.json
+    // holds them, and the values between boosts join up.
+    const nlohmann::json account = ReadJson(RunDir + "\\account.json");
+    ASSERT_GE(account["boosts"].size(), 2u) << "an actor boosted more than once";
+    for (const nlohmann::json& boost : account["boosts"]) {
+        char title[2048];
+        int at =
+            std::snprintf(title, sizeof title, "<title>boost at %.3f s:", boost["t"].get<double>());
+        for (const nlohmann::json& skill : boost["skills"])
+            at += std::snprintf(title + at, sizeof title - size_t(at), "%s %s %.6g &#8594; %.6g",
+                                at > 0 && title[at - 1] == ':' ? "" : ",",
+                                skill["name"].get<std::string>().c_str(),
+                                skill["before"].get<double>(), skill["after"].get<double>());
+        EXPECT_TRUE(Contains(html, std::string(title) + "</title>")) << title;
+    }
+    // The timeline's lanes, one under the other with a gap between: each the same step
+    // below the one before, a step taller than a lane.
+    const std::regex lane("<text x=\"12\" y=\"[^\"]*\" font-size=\"12\">([^<]*)</text><rect "
+                          "x=\"[^\"]*\" y=\"([^\"]*)\" width=\"[^\"]*\" height=\"([^\"]*)\"");
+    std::vector<std::pair<std::string, double>> lanes;
+    double laneHeight = 0;
+    for (std::sregex_iterator it(html.begin(), html.end(), lane), end; it != end; ++it) {
+        lanes.push_back({(*it)[1].str(), std::stod((*it)[2].str())});
+        laneHeight = std::stod((*it)[3].str());
+    }
+    ASSERT_EQ(lanes.size(), 4u) << "combat, sweeping, behaviour off, keys and edits";
+    for (size_t k = 1; k < lanes.size(); ++k) {
+        SCOPED_TRACE(lanes[k].first);
+        EXPECT_NEAR(lanes[k].second - lanes[k - 1].second, lanes[1].second - lanes[0].second, 0.01);
+        EXPECT_GT(lanes[k].second - lanes[k - 1].second, laneHeight + 1) << "no gap above it";
+    }
+    // The lines' and markers' paths are SVG path data.
+    const std::regex path("<path[^>]* d=\"([^\"]*)\"");
+    size_t paths = 0;
+    for (std::sregex_iterator it(html.begin(), html.end(), path), end; it != end; ++it, ++paths)
+        EXPECT_TRUE(std::regex_match((*it)[1].str(), std::regex("[MLHVZAmlhvza0-9 .,eE+-]*")))
+            << (*it)[1].str().substr(0, 200);
+    EXPECT_GT(paths, 10u);
     EXPECT_FALSE(Contains(html, "<script"));
     EXPECT_FALSE(Contains(html, "@import"));
     EXPECT_FALSE(Contains(html, "url("));

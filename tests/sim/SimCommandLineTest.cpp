@@ -282,6 +282,19 @@ TEST_F(SimCommandLine, AFileInTheWayOfTheOutputFolderIsNamed) {
     EXPECT_EQ(ListFolder(Utf16(dir)).size(), 2u) << "only the scenario and the file";
 }
 
+// A run without a scenario writes its trace at the end, into the folder that --out
+// named when the run began, and a failed write names that folder whole.
+TEST_F(SimCommandLine, ARunWithoutAScenarioNamesTheFolderItBeganIn) {
+    const ProcessResult r =
+        RunProcess(WinPath(ZARVOK_SIM), {"--out", "absent\\run", "--passes", "3"}, dir, 60000);
+    EXPECT_EQ(r.exitCode, 7u) << r.err;
+    std::string problem;
+    const std::string message = OneMessage(r.err, {dir}, problem);
+    EXPECT_EQ(problem, "") << r.err;
+    const std::string says = "zarvok-sim: cannot write " + dir + "\\absent\\run\\trace.jsonl: ";
+    EXPECT_EQ(message.rfind(says, 0), 0u) << r.err;
+}
+
 // A press without a key of its own presses the key that the plugin reads from the
 // settings file, however the file is written: the plugin then toggles once.
 TEST_F(SimCommandLine, APressWithoutAKeyPressesTheHotkeyThePluginReads) {

@@ -158,6 +158,9 @@ const Row Rows[] = {
          EXPECT_EQ(Count(wisp, "not_a_number"), wisp["listings"].get<int>());
          EXPECT_TRUE(wisp["latest"]["not_a_number"]["health"].is_null());
          EXPECT_TRUE(Contains(s.printed, "not a number")) << s.printed;
+         // Its panel draws the health line, but no point for a read that is no number.
+         EXPECT_TRUE(Contains(s.report, "class=\"health\"")) << "the wisp's panel";
+         EXPECT_FALSE(Contains(s.report, ": the plugin read health ")) << "a point at no height";
      }},
     // The map's world, kept for the browser test: a scout 300 units from the player, just
     // where the player's name would go, two actors side by side and a wounded boar. Each
