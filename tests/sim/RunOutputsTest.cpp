@@ -3,6 +3,7 @@
 // folder of an earlier run's outputs.
 #include "sim/input/Limits.h"
 #include "sim/input/Thousands.h"
+#include "sim/report/ReportLimits.h"
 #include "tests/sim/SimRun.h"
 #include "tests/support/TestPaths.h"
 
@@ -117,6 +118,51 @@ TEST_F(RunOutputs, TheReportStaysSmallAtTheLimits) {
         }
     }
     EXPECT_GT(notesDue, 0) << "no table of these runs goes past its first 1,000 rows";
+}
+
+// An actor boosted more often than a panel draws: four fights, each with its window of
+// sweeping, and a health that moves every tenth of a second. Its panel draws every
+// stride-th boost and the last, in its markers, lines and skills' steps, and titled
+// skill points at the start and after every stride-th of the first boosts it may.
+TEST_F(RunOutputs, AnActorBoostedHundredsOfTimesIsDrawnInPart) {
+    std::string toml = "duration = 200\n[settings]\nkey = 75\n";
+    for (int start : {0, 50, 100, 150})
+        toml += "[[combat]]\nstart = " + std::to_string(start) +
+                "\nend = " + std::to_string(start + 46) + "\n";
+    toml += "[[actor]]\nname = \"Wolf\"\nform_id = 0x99\nposition = [900, 300, 0]\nhealth = [";
+    for (int i = 0; i < 2000; ++i)
+        toml += (i > 0 ? ", [" : "[") + std::to_string(i / 10.0) + ", 0.1" + std::to_string(i % 9) +
+                "]";
+    WriteFileBytes(dir + "\\many.toml", toml + "]\n");
+    const ProcessResult r = RunSim({dir + "\\many.toml", "--out", dir + "\\many", "--no-trace"});
+    ASSERT_EQ(r.exitCode, 0u) << r.err;
+    const size_t boosts = ReadJson(dir + "\\many\\account.json")["boosts"].size();
+    ASSERT_GT(boosts, sim::PanelMost) << "the wolf is boosted more often than a panel draws";
+    // Of n marks, every stride-th from the first, and the last.
+    const auto drawn = [](size_t n, size_t most) {
+        const size_t stride = (n + most - 1) / most;
+        return (n - 1) / stride + 1 + ((n - 1) % stride != 0 ? 1 : 0);
+    };
+    const size_t marks = drawn(boosts, sim::PanelMost);
+    const std::string report = ReadFileBytes(dir + "\\many\\report.html");
+    const auto count = [&report](const std::string& what) {
+        size_t n = 0;
+        for (size_t at = report.find(what); at != std::string::npos; at = report.find(what, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(count("<circle class=\"boost\""), marks);
+    EXPECT_EQ(count("<line class=\"boost\""), marks);
+    EXPECT_EQ(count("<circle class=\"skill-point\""),
+              11 * (1 + drawn(boosts, sim::SkillPointsMost)));
+    // Each skill's line: from the start, two points at each boost drawn, on to the end.
+    const size_t skillPath = report.find("<path class=\"skill\" d=\"");
+    ASSERT_NE(skillPath, std::string::npos);
+    const std::string d = report.substr(skillPath, report.find('"', skillPath + 26) - skillPath);
+    size_t steps = 0;
+    for (size_t at = d.find(" L"); at != std::string::npos; at = d.find(" L", at + 1))
+        ++steps;
+    EXPECT_EQ(steps, 2 * marks + 1);
 }
 
 // The printed account fits a terminal of 80 columns, and a path longer than the line
