@@ -11,6 +11,7 @@ as no DLL, since Wine cannot map a file past MAX_PATH as a data file.
 """
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -33,15 +34,20 @@ def main():
         out = os.path.join(folder, "out")
         command = [emulator, os.path.join(deep, "zarvok-sim.exe"), scenario, "--out", out,
                    "--plugin", os.path.join(bin_dir, "Zarvok.asi"), "--no-trace"]
+        # A session of its own, so that a run that never ends is ended with its emulator.
+        run = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                               cwd=folder, start_new_session=True)
         try:
-            r = subprocess.run(command, capture_output=True, text=True, cwd=folder, timeout=60)
+            _, err = run.communicate(timeout=60)
         except subprocess.TimeoutExpired:
+            os.killpg(run.pid, signal.SIGKILL)
+            run.communicate()
             print("FAILED: the run from a folder past MAX_PATH did not end in 60 s")
             return 1
         made = os.path.isfile(os.path.join(out, "account.json"))
-        if r.returncode != 0 or not made:
-            print(f"FAILED: the run from a folder past MAX_PATH ended with {r.returncode}, "
-                  f"account.json {'made' if made else 'missing'}:\n{r.stderr}")
+        if run.returncode != 0 or not made:
+            print(f"FAILED: the run from a folder past MAX_PATH ended with {run.returncode}, "
+                  f"account.json {'made' if made else 'missing'}:\n{err}")
             return 1
         print(f"a run from a folder of {len(deep)} characters played")
     return 0
