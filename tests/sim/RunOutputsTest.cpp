@@ -165,6 +165,25 @@ TEST_F(RunOutputs, AnActorBoostedHundredsOfTimesIsDrawnInPart) {
     EXPECT_EQ(steps, 2 * marks + 1);
 }
 
+// The timeline's time axis of a run of 16,800 s (a frame a second): a tick every
+// 1,200 s, the largest step with no more than 14 of them, from 0 to the end.
+TEST_F(RunOutputs, ALongRunsTimeAxisTicksEvery1200Seconds) {
+    WriteFileBytes(dir + "\\long.toml", "duration = 16800\nframe_ms = 1000\n");
+    const ProcessResult r = RunSim({dir + "\\long.toml", "--out", dir + "\\long", "--no-trace"});
+    ASSERT_EQ(r.exitCode, 0u) << r.err;
+    const std::string report = ReadFileBytes(dir + "\\long\\report.html");
+    const size_t axis = report.find("<g class=\"time-axis\"");
+    ASSERT_NE(axis, std::string::npos);
+    std::string ticks, expected;
+    const std::string g = report.substr(axis, report.find("</g>", axis) - axis);
+    const std::regex tick(">([0-9]+) s</text>");
+    for (std::sregex_iterator it(g.begin(), g.end(), tick), end; it != end; ++it)
+        ticks += (*it)[1].str() + " ";
+    for (int t = 0; t <= 16800; t += 1200)
+        expected += std::to_string(t) + " ";
+    EXPECT_EQ(ticks, expected);
+}
+
 // The printed account fits a terminal of 80 columns, and a path longer than the line
 // stands alone on its line, whole, spaces and all: the scenario's, which the account
 // names when the scenario has no name, and each file of the output folder.
