@@ -343,25 +343,20 @@ TEST_F(Replay, ATraceThatEndsFirstIsReplayedAsFarAsItGoes) {
     for (size_t i = 0; i <= at; ++i)
         head += lines[i] + "\n";
     WriteFileBytes(dir + "\\cut.jsonl", head + lines[at + 1].substr(0, 20));
-    WriteFileBytes(dir + "\\interrupted.jsonl",
-                   head +
-                       nlohmann::json({{"t", t},
-                                       {"pass", pass},
-                                       {"kind", "note"},
-                                       {"text", "interrupted by Ctrl-C"},
-                                       {"topic", "interrupt"},
-                                       {"value", 1}})
-                           .dump() +
-                       "\n");
-    WriteFileBytes(dir + "\\noted.jsonl", head +
-                                              nlohmann::json({{"t", t},
-                                                              {"pass", pass},
-                                                              {"kind", "note"},
-                                                              {"text", "key 0x4B down"},
-                                                              {"topic", "key"},
-                                                              {"value", 75}})
-                                                  .dump() +
-                                              "\n");
+    // The last line: a note at the time and pass of the line after the wait.
+    const auto note = [&](const char* text, const char* topic, int value) {
+        return head +
+               nlohmann::json({{"t", t},
+                               {"pass", pass},
+                               {"kind", "note"},
+                               {"text", text},
+                               {"topic", topic},
+                               {"value", value}})
+                   .dump() +
+               "\n";
+    };
+    WriteFileBytes(dir + "\\interrupted.jsonl", note("interrupted by Ctrl-C", "interrupt", 1));
+    WriteFileBytes(dir + "\\noted.jsonl", note("key 0x4B down", "key", 75));
     const std::vector<ProcessResult> r = RunSimEach(
         {{scenario, "--out", dir + "\\cut", "--replay", dir + "\\cut.jsonl"},
          {scenario, "--out", dir + "\\interrupted", "--replay", dir + "\\interrupted.jsonl"},
@@ -369,29 +364,24 @@ TEST_F(Replay, ATraceThatEndsFirstIsReplayedAsFarAsItGoes) {
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.3f s", t / 1000);
     const std::string where = std::string(seconds) + ", pass " + sim::Thousands(pass);
+    const std::string endedLast = "zarvok-sim: the trace ended at " + std::string(seconds) +
+                                  " simulated, pass " + sim::Thousands(pass) +
+                                  ", before the run did";
+    const std::string endedHeader =
+        "the trace ended at " + where + ", before the run did: this is the account of what it held";
     const struct {
         const char* out;
         unsigned long code;
         const char* field;
         std::string last, header;
     } cases[] = {
-        {"cut", 5, "trace_ended_at",
-         "zarvok-sim: the trace ended at " + std::string(seconds) + " simulated, pass " +
-             sim::Thousands(pass) + ", before the run did",
-         "the trace ended at " + where +
-             ", before the run did: this is the account of what it "
-             "held"},
+        {"cut", 5, "trace_ended_at", endedLast, endedHeader},
         {"interrupted", 130, "interrupted_at",
          "zarvok-sim: the recorded run was interrupted by Ctrl-C at " + std::string(seconds) +
              " simulated, pass " + sim::Thousands(pass),
          "the recorded run was interrupted by Ctrl-C at " + where +
              ": this is the account of what ran until then"},
-        {"noted", 5, "trace_ended_at",
-         "zarvok-sim: the trace ended at " + std::string(seconds) + " simulated, pass " +
-             sim::Thousands(pass) + ", before the run did",
-         "the trace ended at " + where +
-             ", before the run did: this is the account of what it "
-             "held"},
+        {"noted", 5, "trace_ended_at", endedLast, endedHeader},
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i].out);
