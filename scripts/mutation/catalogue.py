@@ -138,9 +138,12 @@ def spread(mutants, count, group_of, rng):
 FP = r"[0-9a-f]{10}"
 # file | function | fingerprint | change | reason, and the older file | fingerprint |
 # change | reason, whose occurrence counts in the whole file.
+# A change quotes code between backticks, which may hold a "|" (an `||` chain, a mask);
+# the reason after it may hold one too.
+CHANGE = r"(?P<change>(?:`[^`]*`|[^|`])+?)"
 LIST_LINE = re.compile(rf"^(?P<path>[^|]+?)\s*\|\s*(?P<function>[^|]+?)\s*\|\s*(?P<fp>{FP})\s*\|"
-                       r"\s*(?P<change>.+?)\s*\|\s*(?P<reason>.+)$")
-OLD_LIST_LINE = re.compile(rf"^(?P<path>[^|]+?)\s*\|\s*(?P<fp>{FP})\s*\|\s*(?P<change>.+?)"
+                       rf"\s*{CHANGE}\s*\|\s*(?P<reason>.+)$")
+OLD_LIST_LINE = re.compile(rf"^(?P<path>[^|]+?)\s*\|\s*(?P<fp>{FP})\s*\|\s*{CHANGE}"
                            r"\s*\|\s*(?P<reason>.+)$")
 
 

@@ -200,6 +200,13 @@ class Equivalents(unittest.TestCase):
                         f.write("# a comment\n\n" + line + "\n")
                     marked = catalogue.load_equivalents(listed)
                     self.assertEqual(marked[catalogue.marked_key(m, marked)], "why")
+            # A change that quotes a "|" of the code, and a reason with one.
+            chain = [m for m in generator.mutants_of("x.cpp", "int F(int a, int b) {\n    return a || b;\n}\n")
+                     if m.change == "`a` left out of a `||` chain"][0]
+            with open(listed, "w") as f:
+                f.write(catalogue.list_line(chain, "why, with | in it") + "\n")
+            marked = catalogue.load_equivalents(listed)
+            self.assertEqual(marked.get(catalogue.marked_key(chain, marked)), "why, with | in it")
             for bad in ("engine/FormatText.cpp | 123 | no reason",
                         f"x.cpp | Later | {m.fingerprint} | `0` -> `1`"):
                 with open(listed, "w") as f:

@@ -1,9 +1,9 @@
 // The state writer when the file functions fail part-way, injected at the platform
 // edge: this program points its own imports of KERNEL32's file functions, which the
 // writer linked into it calls through, at wrappers that fail on the temporary file
-// (or, in one row, on the old file's marks) as a row asks. Whatever fails, the press says "not
-// saved", Zarvok.ini keeps every byte and no part-written temporary file is left. And the new file
-// is on the disk before it replaces the old one.
+// (or, in two rows, on the old file's marks and its read) as a row asks. Whatever fails, the press
+// says "not saved", Zarvok.ini keeps every byte and no part-written temporary file is left. And the
+// new file is on the disk before it replaces the old one.
 #include "settings/Settings.h"
 #include "tests/settings/HotkeyPress.h"
 #include "tests/settings/SettingsTestSupport.h"
@@ -22,6 +22,7 @@ namespace {
 enum class Fault {
     None,
     MarksUnknown, // the old file's attributes cannot be read from its handle
+    ReadFails,    // the old file's bytes cannot be read: an I/O error, not its end
     // Not a failure: the old file's attributes as Windows gives them for a file without
     // the archive mark, which Wine gives every file.
     MarksWithoutArchive,
@@ -37,16 +38,19 @@ enum class Fault {
 Fault Armed = Fault::None;
 int Injected = 0;                            // faults met since the row began
 HANDLE Temporary = INVALID_HANDLE_VALUE;     // the temporary file while it is open
+HANDLE OldFile = INVALID_HANDLE_VALUE;       // Zarvok.ini opened for reading
 std::vector<std::string> TemporaryFileCalls; // in order
 
 typedef HANDLE(WINAPI* CreateFileWFn)(LPCWSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD,
                                       HANDLE);
 typedef BOOL(WINAPI* WriteFileFn)(HANDLE, LPCVOID, DWORD, LPDWORD, LPOVERLAPPED);
+typedef BOOL(WINAPI* ReadFileFn)(HANDLE, LPVOID, DWORD, LPDWORD, LPOVERLAPPED);
 typedef BOOL(WINAPI* HandleFn)(HANDLE);
 typedef BOOL(WINAPI* MoveFileExWFn)(LPCWSTR, LPCWSTR, DWORD);
 typedef BOOL(WINAPI* InformationFn)(HANDLE, LPBY_HANDLE_FILE_INFORMATION);
 CreateFileWFn RealCreateFileW = nullptr;
 WriteFileFn RealWriteFile = nullptr;
+ReadFileFn RealReadFile = nullptr;
 HandleFn RealFlushFileBuffers = nullptr;
 HandleFn RealCloseHandle = nullptr;
 MoveFileExWFn RealMoveFileExW = nullptr;
@@ -72,8 +76,15 @@ bool Fails(Fault fault, DWORD error) {
 HANDLE WINAPI TestCreateFileW(LPCWSTR path, DWORD access, DWORD share,
                               LPSECURITY_ATTRIBUTES security, DWORD disposition, DWORD flags,
                               HANDLE model) {
-    if (!IsTemporaryFile(path) || !(access & GENERIC_WRITE))
-        return RealCreateFileW(path, access, share, security, disposition, flags, model);
+    if (!IsTemporaryFile(path) || !(access & GENERIC_WRITE)) {
+        const HANDLE file =
+            RealCreateFileW(path, access, share, security, disposition, flags, model);
+        const std::wstring name = path;
+        if (!(access & GENERIC_WRITE) && name.size() > 11 &&
+            name.compare(name.size() - 11, 11, L"\\Zarvok.ini") == 0)
+            OldFile = file;
+        return file;
+    }
     TemporaryFileCalls.push_back("CreateFileW");
     if (Fails(Fault::CreateFails, ERROR_DISK_FULL))
         return INVALID_HANDLE_VALUE;
@@ -98,6 +109,15 @@ BOOL WINAPI TestWriteFile(HANDLE file, LPCVOID bytes, DWORD size, LPDWORD writte
     if (Fails(Fault::WriteComesShort, 0))
         return RealWriteFile(file, bytes, size - 3, written, overlapped);
     return RealWriteFile(file, bytes, size, written, overlapped);
+}
+
+BOOL WINAPI TestReadFile(HANDLE file, LPVOID bytes, DWORD size, LPDWORD read,
+                         LPOVERLAPPED overlapped) {
+    if (file == OldFile && Fails(Fault::ReadFails, ERROR_IO_DEVICE)) {
+        *read = 0;
+        return FALSE;
+    }
+    return RealReadFile(file, bytes, size, read, overlapped);
 }
 
 BOOL WINAPI TestFlushFileBuffers(HANDLE file) {
@@ -152,6 +172,7 @@ class SettingsWriterIo : public testing::Test {
             PatchImport(kernel, "FlushFileBuffers", &TestFlushFileBuffers, RealFlushFileBuffers);
             return PatchImport(kernel, "CreateFileW", &TestCreateFileW, RealCreateFileW) > 0 &&
                    PatchImport(kernel, "WriteFile", &TestWriteFile, RealWriteFile) > 0 &&
+                   PatchImport(kernel, "ReadFile", &TestReadFile, RealReadFile) > 0 &&
                    PatchImport(kernel, "CloseHandle", &TestCloseHandle, RealCloseHandle) > 0 &&
                    PatchImport(kernel, "MoveFileExW", &TestMoveFileExW, RealMoveFileExW) > 0 &&
                    PatchImport(kernel, "GetFileInformationByHandle",
@@ -166,6 +187,7 @@ class SettingsWriterIo : public testing::Test {
         Armed = fault;
         Injected = 0;
         Temporary = INVALID_HANDLE_VALUE;
+        OldFile = INVALID_HANDLE_VALUE;
         TemporaryFileCalls.clear();
     }
 
@@ -182,6 +204,7 @@ TEST_F(SettingsWriterIo, AFailurePartWayLeavesTheOldFileAndNoTemporaryFile) {
         Fault fault;
     } rows[] = {
         {"the old file's marks cannot be read", Fault::MarksUnknown},
+        {"the old file cannot be read", Fault::ReadFails},
         {"the temporary file cannot be made", Fault::CreateFails},
         {"the write fails", Fault::WriteFails},
         {"the write fails half-way", Fault::WriteHalfThenFails},

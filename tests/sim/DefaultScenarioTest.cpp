@@ -15,6 +15,7 @@
 #include <map>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -186,6 +187,47 @@ TEST_F(DefaultScenario, CallsPerPassEqualTheBudget) {
     EXPECT_GT(outOfCombat, 500);
 }
 
+// The settings file's state is read at the start, and then only at the wait after a
+// notification (a toggle's text comes before its write), never at a wait without one.
+TEST_F(DefaultScenario, TheSettingsStateIsReadAtTheStartThenAfterEachNotification) {
+    int reads = 0, notifications = 0;
+    bool notified = false; // a notification since the last read
+    for (const nlohmann::json& line : ReadJsonLines(RunDir + "\\trace.jsonl")) {
+        if (line.value("function", "") == "Notification") {
+            ++notifications;
+            notified = true;
+        }
+        if (line.value("topic", "") != "settings")
+            continue;
+        SCOPED_TRACE(line.dump());
+        if (reads++ == 0)
+            EXPECT_EQ(line["pass"], 0) << "the first read is the start's";
+        else
+            EXPECT_TRUE(notified) << "a read at a wait that no notification came before";
+        notified = false;
+    }
+    EXPECT_GT(notifications, 2);
+    EXPECT_EQ(reads, 1 + notifications);
+}
+
+// The plugin's main begins at a fixed place, 16-byte aligned, 2 KiB below 0x790000: a
+// text argument's cell, on the plugin's stack, lies in the megabyte below it, aligned
+// as a 32-bit value is.
+TEST_F(DefaultScenario, TextArgumentsLieOnThePluginsStackAligned) {
+    int texts = 0;
+    for (const nlohmann::json& line : ReadJsonLines(RunDir + "\\trace.jsonl")) {
+        if (line.value("kind", "") != "call" || !line.contains("text"))
+            continue;
+        ++texts;
+        const uint32_t cell = line["cells"][1];
+        SCOPED_TRACE(line.dump());
+        EXPECT_EQ(cell % 4, 0u);
+        EXPECT_LT(cell, 0x790000u - 2048);
+        EXPECT_GT(cell, 0x790000u - 2048 - (1u << 20));
+    }
+    EXPECT_GT(texts, 100);
+}
+
 TEST_F(DefaultScenario, NoHostStringLivesAcrossAWait) {
     EXPECT_EQ(facts->stringsLiveAtAWait, 0);
     EXPECT_EQ(facts->stringsFreedTwice, 0);
@@ -201,12 +243,98 @@ TEST_F(DefaultScenario, ReportHoldsTheMapAndTheTimelineAndNothingFromTheNetwork)
          at = html.find("class=\"sample\"", at + 1))
         ++samples;
     EXPECT_EQ(samples, 180u);
+    // Each sample point says where on the circle it lies: two degrees on from the last.
+    for (int k : {0, 1, 45, 179})
+        EXPECT_TRUE(Contains(html, "<title>sample " + std::to_string(k) + " at " +
+                                       std::to_string(2 * k) + "&#176;: "))
+            << "sample " << k;
     for (const char* actor : {"Bandit Archer", "Bandit Chief", "Bandit Thug"})
         EXPECT_TRUE(Contains(html, actor)) << actor;
     EXPECT_TRUE(Contains(html, "class=\"actor boosted\""));
     EXPECT_TRUE(Contains(html, "class=\"actor listed\""));
     EXPECT_TRUE(Contains(html, "class=\"actor player\""));
     EXPECT_TRUE(Contains(html, "4 actors beside the player")) << "the player is not one of them";
+    // A small run leaves nothing out, and says nothing of what it would leave out.
+    for (const char* note : {" more listed actors are not drawn", " more actors are counted in",
+                             " later boosts are counted", " later notifications are in"})
+        EXPECT_FALSE(Contains(html, note)) << note;
+    // Every boost's marker names each skill's value before and after it, as account.json
+    // holds them, and the values between boosts join up.
+    const nlohmann::json account = ReadJson(RunDir + "\\account.json");
+    ASSERT_GE(account["boosts"].size(), 2u) << "an actor boosted more than once";
+    for (const nlohmann::json& boost : account["boosts"]) {
+        char title[2048];
+        int at =
+            std::snprintf(title, sizeof title, "<title>boost at %.3f s:", boost["t"].get<double>());
+        for (const nlohmann::json& skill : boost["skills"])
+            at += std::snprintf(title + at, sizeof title - size_t(at), "%s %s %.6g &#8594; %.6g",
+                                at > 0 && title[at - 1] == ':' ? "" : ",",
+                                skill["name"].get<std::string>().c_str(),
+                                skill["before"].get<double>(), skill["after"].get<double>());
+        EXPECT_TRUE(Contains(html, std::string(title) + "</title>")) << title;
+    }
+    // The timeline's lanes, one under the other with a gap between: each the same step
+    // below the one before, a step taller than a lane.
+    const std::regex lane("<text x=\"12\" y=\"[^\"]*\" font-size=\"12\">([^<]*)</text><rect "
+                          "x=\"[^\"]*\" y=\"([^\"]*)\" width=\"[^\"]*\" height=\"([^\"]*)\"");
+    std::vector<std::pair<std::string, double>> lanes;
+    double laneHeight = 0;
+    for (std::sregex_iterator it(html.begin(), html.end(), lane), end; it != end; ++it) {
+        lanes.push_back({(*it)[1].str(), std::stod((*it)[2].str())});
+        laneHeight = std::stod((*it)[3].str());
+    }
+    ASSERT_EQ(lanes.size(), 4u) << "combat, sweeping, behaviour off, keys and edits";
+    for (size_t k = 1; k < lanes.size(); ++k) {
+        SCOPED_TRACE(lanes[k].first);
+        EXPECT_NEAR(lanes[k].second - lanes[k - 1].second, lanes[1].second - lanes[0].second, 0.01);
+        EXPECT_GT(lanes[k].second - lanes[k - 1].second, laneHeight + 1) << "no gap above it";
+    }
+    // The actors' health fractions change in steps: each health line is drawn of level
+    // and upright pieces only.
+    const std::regex healthPath("<path class=\"health\" d=\"M([^\"]*)\"");
+    size_t steps = 0;
+    for (std::sregex_iterator it(html.begin(), html.end(), healthPath), end; it != end; ++it) {
+        std::vector<std::pair<std::string, std::string>> points;
+        std::istringstream d(std::regex_replace((*it)[1].str(), std::regex(" L"), " "));
+        for (std::string x, y; d >> x >> y;)
+            points.push_back({x, y});
+        for (size_t k = 1; k < points.size(); ++k) {
+            steps += points[k].second != points[k - 1].second;
+            EXPECT_TRUE(points[k].first == points[k - 1].first ||
+                        points[k].second == points[k - 1].second)
+                << "a slanted piece in " << (*it)[1].str().substr(0, 200);
+        }
+    }
+    EXPECT_GT(steps, 5u) << "the wounded's health falls";
+    // The map's grid: lines across it, each upright or level.
+    const size_t grid = html.find("<g stroke=\"#e9ecef\" stroke-width=\"1\">");
+    ASSERT_NE(grid, std::string::npos);
+    const std::string lines = html.substr(grid, html.find("</g>", grid) - grid);
+    const std::regex gridLine(
+        "<line x1=\"([^\"]*)\" y1=\"([^\"]*)\" x2=\"([^\"]*)\" y2=\"([^\"]*)\"/>");
+    size_t gridLines = 0;
+    for (std::sregex_iterator it(lines.begin(), lines.end(), gridLine), end; it != end;
+         ++it, ++gridLines)
+        EXPECT_TRUE((*it)[1] == (*it)[3] || (*it)[2] == (*it)[4]) << it->str();
+    EXPECT_EQ(gridLines, 18u) << "nine each way, 1000 units apart";
+    // The map's two circles are named where they cross the diagonal to the upper right.
+    std::smatch circle, label;
+    ASSERT_TRUE(std::regex_search(
+        html, circle,
+        std::regex("<circle cx=\"([0-9.]+)\" cy=\"([0-9.]+)\" r=\"([0-9.]+)\" fill=\"#f1f8ff\"")));
+    ASSERT_TRUE(std::regex_search(
+        html, label,
+        std::regex("<text x=\"([0-9.]+)\" y=\"([0-9.]+)\" font-size=\"11\" [^>]*>reach 3600<")));
+    const double cx = std::stod(circle[1]), cy = std::stod(circle[2]), r = std::stod(circle[3]);
+    EXPECT_NEAR(std::stod(label[1]) - cx, r * 0.72, 0.2) << "right of the centre";
+    EXPECT_NEAR(cy - std::stod(label[2]), r * 0.72, 0.2) << "above the centre";
+    // The lines' and markers' paths are SVG path data.
+    const std::regex path("<path[^>]* d=\"([^\"]*)\"");
+    size_t paths = 0;
+    for (std::sregex_iterator it(html.begin(), html.end(), path), end; it != end; ++it, ++paths)
+        EXPECT_TRUE(std::regex_match((*it)[1].str(), std::regex("[MLHVZAmlhvza0-9 .,eE+-]*")))
+            << (*it)[1].str().substr(0, 200);
+    EXPECT_GT(paths, 10u);
     EXPECT_FALSE(Contains(html, "<script"));
     EXPECT_FALSE(Contains(html, "@import"));
     EXPECT_FALSE(Contains(html, "url("));

@@ -72,6 +72,19 @@ TEST(MapLabels, EachLabelStandsClearOfEveryMarkerAndLabelOnACrowdedMap) {
     EXPECT_TRUE(lone.placed);
     EXPECT_FALSE(lone.leader) << "beside its marker";
     EXPECT_STREQ(lone.anchor, "start") << "right of it, the first place tried";
+    // Right and left of the marker taken: the label goes above it, centred, where only
+    // the letters' own width counts; a marker further left, under no letter, is no bar.
+    const double w = sim::LabelWidth("Wolf");
+    const sim::LabelPlace above = sim::PlaceLabels({{320, 320, 5, "Wolf"}},
+                                                   {{320, 320, 5, false},
+                                                    {340, 324, 3, false},
+                                                    {300, 324, 3, false},
+                                                    {320 - 1.5 * w, 304, 3, false}},
+                                                   640)
+                                      .at(0);
+    EXPECT_TRUE(above.placed);
+    EXPECT_STREQ(above.anchor, "middle");
+    EXPECT_LT(above.y, 320) << "above the marker, the first free place";
     // Markers everywhere: no label at all.
     EXPECT_FALSE(sim::PlaceLabels({{320, 320, 5, "Wolf"}}, Crowd(460, 6), 640).at(0).placed);
 }

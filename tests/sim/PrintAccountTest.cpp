@@ -97,6 +97,18 @@ TEST(PrintedAccount, EngineErrorsAndMemoryFigures) {
     a.memoryEnd = 58405683;         // 55.7 MiB
     const std::string engine = Section(Printed(a), "Engine");
     EXPECT_EQ(engine.substr(0, engine.find("    error 0")), "Engine\n  14 engine errors\n");
+    // Notifications that the debugger output did not get first are counted, but for a
+    // replay, which redoes no debugger output.
+    a.notificationsWithoutDebug = 3;
+    const std::string counted = Section(Printed(a), "Engine");
+    EXPECT_EQ(counted.substr(0, counted.find("    error 0")),
+              "Engine\n  14 engine errors; 3 notifications without the same text on the debugger "
+              "output\n    first\n");
+    a.replay = true;
+    const std::string replayed = Section(Printed(a), "Engine");
+    EXPECT_EQ(replayed.substr(0, replayed.find("    error 0")), "Engine\n  14 engine errors\n");
+    a.replay = false;
+    a.notificationsWithoutDebug = 0;
     EXPECT_NE(engine.find("    error 9\n  ... 2 more in account.json\n"), std::string::npos)
         << engine;
     EXPECT_EQ(engine.find("error 10"), std::string::npos) << engine;

@@ -117,6 +117,20 @@ TEST_F(Replay, AHostStringLiveAtAWaitIsAnEngineError) {
     EXPECT_EQ(r.exitCode, 3u) << r.out << r.err;
     EXPECT_TRUE(Contains(r.out, "1 engine errors")) << r.out;
     EXPECT_TRUE(Contains(r.out, "host strings live at a wait of pass 0")) << r.out;
+
+    // A string live at 25 waits: 25 errors counted, the first 20 kept in account.json.
+    WriteFileBytes(dir + "\\many.toml", "passes = 25\n");
+    std::string leaks = "{\"kind\":\"string-create\",\"handle\":7,\"text\":\"health\"}\n";
+    for (int i = 0; i < 25; ++i)
+        leaks += "{\"kind\":\"wait\",\"ms\":0}\n";
+    WriteFileBytes(dir + "\\many.jsonl", leaks);
+    const ProcessResult many =
+        RunSim({dir + "\\many.toml", "--out", dir + "\\many", "--replay", dir + "\\many.jsonl"});
+    EXPECT_EQ(many.exitCode, 3u) << many.out << many.err;
+    const nlohmann::json account = ReadJson(dir + "\\many\\account.json");
+    EXPECT_EQ(account["engine_errors"], 25);
+    ASSERT_EQ(account["errors"].size(), 20u);
+    EXPECT_TRUE(Contains(account["errors"][19].get<std::string>(), "wait of pass 19"));
 }
 
 // A run that ends, but in which the plugin broke a rule, ends with exit 8, and its account
@@ -270,6 +284,12 @@ TEST_F(Replay, AReplayIsBoundToWhatMadeItsTrace) {
          2,
          "zarvok-sim: " + dir +
              "\\unwhole.jsonl: its first line, the record of what made it, is not whole"},
+        // A replay loads no plugin: the one named is not looked at.
+        {"a plugin that is not there",
+         {scenario, "--replay", recorded, "--plugin", dir + "\\nowhere\\Zarvok.asi"},
+         0,
+         ""},
+        {"a plugin that is no DLL", {scenario, "--replay", recorded, "--plugin", scenario}, 0, ""},
     };
     std::vector<std::vector<std::string>> runs;
     for (const auto& c : cases) {
@@ -307,7 +327,8 @@ TEST_F(Replay, AReplayIsBoundToWhatMadeItsTrace) {
 // A trace that ends before the run does is replayed as far as it goes and gets its
 // account and report: one cut short, here inside a line, as such, with exit 5; one whose
 // run was interrupted, which ends with the note of it (sim_interrupt replays a real
-// one), as interrupted where the recorded run was, with 130. The run stops where the
+// one), as interrupted where the recorded run was, with 130; one that ends on a note of
+// another topic, as cut short. The run stops where the
 // recorded run stood after the last line played: the next line's time and pass.
 TEST_F(Replay, ATraceThatEndsFirstIsReplayedAsFarAsItGoes) {
     ASSERT_NO_FATAL_FAILURE(Record());
@@ -322,39 +343,45 @@ TEST_F(Replay, ATraceThatEndsFirstIsReplayedAsFarAsItGoes) {
     for (size_t i = 0; i <= at; ++i)
         head += lines[i] + "\n";
     WriteFileBytes(dir + "\\cut.jsonl", head + lines[at + 1].substr(0, 20));
-    WriteFileBytes(dir + "\\interrupted.jsonl",
-                   head +
-                       nlohmann::json({{"t", t},
-                                       {"pass", pass},
-                                       {"kind", "note"},
-                                       {"text", "interrupted by Ctrl-C"},
-                                       {"topic", "interrupt"},
-                                       {"value", 1}})
-                           .dump() +
-                       "\n");
+    // The last line: a note at the time and pass of the line after the wait.
+    const auto note = [&](const char* text, const char* topic, int value) {
+        return head +
+               nlohmann::json({{"t", t},
+                               {"pass", pass},
+                               {"kind", "note"},
+                               {"text", text},
+                               {"topic", topic},
+                               {"value", value}})
+                   .dump() +
+               "\n";
+    };
+    WriteFileBytes(dir + "\\interrupted.jsonl", note("interrupted by Ctrl-C", "interrupt", 1));
+    WriteFileBytes(dir + "\\noted.jsonl", note("key 0x4B down", "key", 75));
     const std::vector<ProcessResult> r = RunSimEach(
         {{scenario, "--out", dir + "\\cut", "--replay", dir + "\\cut.jsonl"},
-         {scenario, "--out", dir + "\\interrupted", "--replay", dir + "\\interrupted.jsonl"}});
+         {scenario, "--out", dir + "\\interrupted", "--replay", dir + "\\interrupted.jsonl"},
+         {scenario, "--out", dir + "\\noted", "--replay", dir + "\\noted.jsonl"}});
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.3f s", t / 1000);
     const std::string where = std::string(seconds) + ", pass " + sim::Thousands(pass);
+    const std::string endedLast = "zarvok-sim: the trace ended at " + std::string(seconds) +
+                                  " simulated, pass " + sim::Thousands(pass) +
+                                  ", before the run did";
+    const std::string endedHeader =
+        "the trace ended at " + where + ", before the run did: this is the account of what it held";
     const struct {
         const char* out;
         unsigned long code;
         const char* field;
         std::string last, header;
     } cases[] = {
-        {"cut", 5, "trace_ended_at",
-         "zarvok-sim: the trace ended at " + std::string(seconds) + " simulated, pass " +
-             sim::Thousands(pass) + ", before the run did",
-         "the trace ended at " + where +
-             ", before the run did: this is the account of what it "
-             "held"},
+        {"cut", 5, "trace_ended_at", endedLast, endedHeader},
         {"interrupted", 130, "interrupted_at",
          "zarvok-sim: the recorded run was interrupted by Ctrl-C at " + std::string(seconds) +
              " simulated, pass " + sim::Thousands(pass),
          "the recorded run was interrupted by Ctrl-C at " + where +
              ": this is the account of what ran until then"},
+        {"noted", 5, "trace_ended_at", endedLast, endedHeader},
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i].out);
@@ -370,7 +397,7 @@ TEST_F(Replay, ATraceThatEndsFirstIsReplayedAsFarAsItGoes) {
         // The printed header and the report say so.
         EXPECT_TRUE(Contains(Header(r[i].out), cases[i].header)) << r[i].out;
         EXPECT_TRUE(Contains(ReadFileBytes(out + "\\report.html"),
-                             i == 0 ? "<b>The trace ended at " + where + "</b>"
+                             i != 1 ? "<b>The trace ended at " + where + "</b>"
                                     : "the recorded run was interrupted by Ctrl-C at " + where))
             << "the report";
     }

@@ -2,6 +2,8 @@
 // and keep the report small, a long run shows where it stands, and a run cleans its
 // folder of an earlier run's outputs.
 #include "sim/input/Limits.h"
+#include "sim/input/Thousands.h"
+#include "sim/report/ReportLimits.h"
 #include "tests/sim/SimRun.h"
 #include "tests/support/TestPaths.h"
 
@@ -75,6 +77,7 @@ TEST_F(RunOutputs, TheReportStaysSmallAtTheLimits) {
     }
     WriteFileBytes(dir + "\\named.toml", named);
     const char* const runs[] = {"million", "named"};
+    int notesDue = 0;
     const std::vector<ProcessResult> r =
         RunSimEach({{dir + "\\million.toml", "--out", dir + "\\million", "--no-trace"},
                     {dir + "\\named.toml", "--out", dir + "\\named", "--no-trace"}});
@@ -82,10 +85,103 @@ TEST_F(RunOutputs, TheReportStaysSmallAtTheLimits) {
         SCOPED_TRACE(runs[i]);
         ASSERT_EQ(r[i].exitCode, 0u) << r[i].err;
         const std::string out = dir + "\\" + runs[i];
-        EXPECT_LT(ReadFileBytes(out + "\\report.html").size(), 6u << 20);
+        const std::string report = ReadFileBytes(out + "\\report.html");
+        EXPECT_LT(report.size(), 6u << 20);
         const nlohmann::json account = ReadJson(out + "\\account.json");
         EXPECT_GT(account["boosts"].size(), 10u) << "the wounded are boosted";
+        // The rows past the tables' first 1,000, as account.json counts them, and a note
+        // of them only where there are some.
+        const auto past = [](const nlohmann::json& rows, uint64_t leftOut) {
+            return leftOut + rows.size() - std::min<uint64_t>(rows.size(), 1000);
+        };
+        const struct {
+            uint64_t later;
+            std::string note;
+        } notes[] = {
+            {past(account["actors"], account["actors_left_out"]["count"]),
+             " more actors are counted in account.json, not listed here.</p>"},
+            {past(account["boosts"], account["boosts_not_listed"]),
+             " later boosts are counted but not listed.</p>"},
+        };
+        std::printf("%s: %llu actors and %llu boosts past the tables' first 1,000 rows\n", runs[i],
+                    static_cast<unsigned long long>(notes[0].later),
+                    static_cast<unsigned long long>(notes[1].later));
+        for (const auto& n : notes) {
+            SCOPED_TRACE(n.note);
+            if (n.later > 0) {
+                ++notesDue;
+                EXPECT_TRUE(
+                    Contains(report, "<p class=\"sub\">" + sim::Thousands(n.later) + n.note));
+            } else {
+                EXPECT_FALSE(Contains(report, n.note));
+            }
+        }
     }
+    EXPECT_GT(notesDue, 0) << "no table of these runs goes past its first 1,000 rows";
+}
+
+// An actor boosted more often than a panel draws: four fights, each with its window of
+// sweeping, and a health that moves every tenth of a second. Its panel draws every
+// stride-th boost and the last, in its markers, lines and skills' steps, and titled
+// skill points at the start and after every stride-th of the first boosts it may.
+TEST_F(RunOutputs, AnActorBoostedHundredsOfTimesIsDrawnInPart) {
+    std::string toml = "duration = 200\n[settings]\nkey = 75\n";
+    for (int start : {0, 50, 100, 150})
+        toml += "[[combat]]\nstart = " + std::to_string(start) +
+                "\nend = " + std::to_string(start + 46) + "\n";
+    toml += "[[actor]]\nname = \"Wolf\"\nform_id = 0x99\nposition = [900, 300, 0]\nhealth = [";
+    for (int i = 0; i < 2000; ++i)
+        toml += (i > 0 ? ", [" : "[") + std::to_string(i / 10.0) + ", 0.1" + std::to_string(i % 9) +
+                "]";
+    WriteFileBytes(dir + "\\many.toml", toml + "]\n");
+    const ProcessResult r = RunSim({dir + "\\many.toml", "--out", dir + "\\many", "--no-trace"});
+    ASSERT_EQ(r.exitCode, 0u) << r.err;
+    const size_t boosts = ReadJson(dir + "\\many\\account.json")["boosts"].size();
+    ASSERT_GT(boosts, sim::PanelMost) << "the wolf is boosted more often than a panel draws";
+    // Of n marks, every stride-th from the first, and the last.
+    const auto drawn = [](size_t n, size_t most) {
+        const size_t stride = (n + most - 1) / most;
+        return (n - 1) / stride + 1 + ((n - 1) % stride != 0 ? 1 : 0);
+    };
+    const size_t marks = drawn(boosts, sim::PanelMost);
+    const std::string report = ReadFileBytes(dir + "\\many\\report.html");
+    const auto count = [&report](const std::string& what) {
+        size_t n = 0;
+        for (size_t at = report.find(what); at != std::string::npos; at = report.find(what, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(count("<circle class=\"boost\""), marks);
+    EXPECT_EQ(count("<line class=\"boost\""), marks);
+    EXPECT_EQ(count("<circle class=\"skill-point\""),
+              11 * (1 + drawn(boosts, sim::SkillPointsMost)));
+    // Each skill's line: from the start, two points at each boost drawn, on to the end.
+    const size_t skillPath = report.find("<path class=\"skill\" d=\"");
+    ASSERT_NE(skillPath, std::string::npos);
+    const std::string d = report.substr(skillPath, report.find('"', skillPath + 26) - skillPath);
+    size_t steps = 0;
+    for (size_t at = d.find(" L"); at != std::string::npos; at = d.find(" L", at + 1))
+        ++steps;
+    EXPECT_EQ(steps, 2 * marks + 1);
+}
+
+// The timeline's time axis of a run of 16,800 s (a frame a second): a tick every
+// 1,200 s, the largest step with no more than 14 of them, from 0 to the end.
+TEST_F(RunOutputs, ALongRunsTimeAxisTicksEvery1200Seconds) {
+    WriteFileBytes(dir + "\\long.toml", "duration = 16800\nframe_ms = 1000\n");
+    const ProcessResult r = RunSim({dir + "\\long.toml", "--out", dir + "\\long", "--no-trace"});
+    ASSERT_EQ(r.exitCode, 0u) << r.err;
+    const std::string report = ReadFileBytes(dir + "\\long\\report.html");
+    const size_t axis = report.find("<g class=\"time-axis\"");
+    ASSERT_NE(axis, std::string::npos);
+    std::string ticks, expected;
+    const std::string g = report.substr(axis, report.find("</g>", axis) - axis);
+    const std::regex tick(">([0-9]+) s</text>");
+    for (std::sregex_iterator it(g.begin(), g.end(), tick), end; it != end; ++it)
+        ticks += (*it)[1].str() + " ";
+    for (int t = 0; t <= 16800; t += 1200)
+        expected += std::to_string(t) + " ";
+    EXPECT_EQ(ticks, expected);
 }
 
 // The printed account fits a terminal of 80 columns, and a path longer than the line

@@ -182,12 +182,24 @@ TEST_F(SimCommandLine, BadCommandLinesAndFilesGetOneMessage) {
     HANDLE server = CreateNamedPipeA(pipe.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE, 4, 4096,
                                      4096, 0, nullptr);
     ASSERT_NE(server, INVALID_HANDLE_VALUE);
+    // A DLL cut short after its headers: a DLL to look at, but the loader refuses it.
+    const std::string cut = dir + "\\cut\\Zarvok.asi", sim = WinPath(ZARVOK_SIM);
+    const std::string plugin = ReadFileBytes(sim.substr(0, sim.rfind('\\') + 1) + "Zarvok.asi");
+    CreateDirectoryA((dir + "\\cut").c_str(), nullptr);
+    WriteFileBytes(cut, plugin.substr(0, 2048));
     struct Case {
         std::vector<std::string> args;
         std::string says;
     } cases[] = {
         {{good, "--plugin", dir + "\\nowhere\\Zarvok.asi"}, "zarvok-sim: no plugin at "},
         {{good, "--plugin", good}, "good.toml is not a DLL"},
+        // {out} stands for the row's output folder, whose game folder the plugin is copied to.
+        {{good, "--plugin", cut},
+         "zarvok-sim: cannot load the plugin {out}\\game\\plugins\\Zarvok.asi (error 193)"},
+        // --thread-check loads the plugin at once, unlooked at: what is no DLL is refused
+        // as the loader refuses it.
+        {{"--thread-check", "--plugin", good},
+         "zarvok-sim: cannot load the plugin " + good + " (error 193)"},
         {{good, "--engine", dir + "\\nowhere\\ScriptDragon.dll"}, "zarvok-sim: no engine at "},
         // What is in the way, named as typed, then the system's words (Wine's here) and code.
         {{dir + "\\absent.toml"},
@@ -230,7 +242,10 @@ TEST_F(SimCommandLine, BadCommandLinesAndFilesGetOneMessage) {
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i].says);
         EXPECT_FALSE(results[i].timedOut);
-        ExpectRefused(results[i], "", cases[i].says, runs[i]);
+        std::string says = cases[i].says;
+        if (const size_t at = says.find("{out}"); at != says.npos)
+            says.replace(at, 5, runs[i].back());
+        ExpectRefused(results[i], "", says, runs[i]);
     }
 }
 
@@ -265,6 +280,19 @@ TEST_F(SimCommandLine, AFileInTheWayOfTheOutputFolderIsNamed) {
         EXPECT_EQ(ReadFileBytes(file), "mine");
     }
     EXPECT_EQ(ListFolder(Utf16(dir)).size(), 2u) << "only the scenario and the file";
+}
+
+// A run without a scenario writes its trace at the end, into the folder that --out
+// named when the run began, and a failed write names that folder whole.
+TEST_F(SimCommandLine, ARunWithoutAScenarioNamesTheFolderItBeganIn) {
+    const ProcessResult r =
+        RunProcess(WinPath(ZARVOK_SIM), {"--out", "absent\\run", "--passes", "3"}, dir, 60000);
+    EXPECT_EQ(r.exitCode, 7u) << r.err;
+    std::string problem;
+    const std::string message = OneMessage(r.err, {dir}, problem);
+    EXPECT_EQ(problem, "") << r.err;
+    const std::string says = "zarvok-sim: cannot write " + dir + "\\absent\\run\\trace.jsonl: ";
+    EXPECT_EQ(message.rfind(says, 0), 0u) << r.err;
 }
 
 // A press without a key of its own presses the key that the plugin reads from the

@@ -36,9 +36,9 @@ std::string Actor(const std::string& name, int formId, double x, double y,
 // sample only: 180 listings a sweep, far more than the roster's 49 cells. The scout
 // stands on sample 0, so its cell is overwritten in every sweep and no later sample
 // lists it again.
-std::string Ring() {
+std::string Ring(int count = 180) {
     std::string actors;
-    for (int k = 0; k < 180; ++k) {
+    for (int k = 0; k < count; ++k) {
         const double r = (2.0 * k * 3.14) / 180;
         actors += Actor(k == 0 ? "Scout" : "Sentry " + std::to_string(k), 0x200 + k,
                         std::cos(r) * 1800, std::sin(r) * 1800, k == 0 ? "0.2" : "1.0");
@@ -50,6 +50,13 @@ struct Shown {
     json account;
     std::string printed, report;
 };
+
+size_t Occurrences(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
 
 const json& ActorNamed(const json& account, const std::string& name) {
     for (const json& a : account["actors"])
@@ -158,6 +165,9 @@ const Row Rows[] = {
          EXPECT_EQ(Count(wisp, "not_a_number"), wisp["listings"].get<int>());
          EXPECT_TRUE(wisp["latest"]["not_a_number"]["health"].is_null());
          EXPECT_TRUE(Contains(s.printed, "not a number")) << s.printed;
+         // Its panel draws the health line, but no point for a read that is no number.
+         EXPECT_TRUE(Contains(s.report, "class=\"health\"")) << "the wisp's panel";
+         EXPECT_FALSE(Contains(s.report, ": the plugin read health ")) << "a point at no height";
      }},
     // The map's world, kept for the browser test: a scout 300 units from the player, just
     // where the player's name would go, two actors side by side and a wounded boar. Each
@@ -196,6 +206,14 @@ const Row Rows[] = {
          EXPECT_EQ(scout["latest"]["overwritten"]["of"].get<std::string>().rfind("Sentry ", 0), 0u);
          EXPECT_TRUE(s.account["boosts"].empty()) << "the wounded scout is never examined";
          EXPECT_TRUE(Contains(s.printed, "overwritten in the roster before the examination"));
+         // Beside the map, of the sweep's 180 listings: the 49 that the roster's cells
+         // kept to the examination, outside the band, and the 131 overwritten; twelve
+         // names of each, and how many more.
+         EXPECT_TRUE(Contains(s.report, "<tr class=\"verdict outside_band\">"));
+         EXPECT_TRUE(Contains(s.report, ", Sentry 142 (1.000) and 37 more</td>"));
+         EXPECT_TRUE(Contains(s.report, " and 119 more</td>"));
+         // A map of more than 150 actors names only the player (and the boosted).
+         EXPECT_EQ(Occurrences(s.report, "<text class=\"label\""), 1u);
      }},
 };
 
@@ -255,6 +273,19 @@ TEST(Verdicts, ALongNameIsCutInThePrintedAccountAndTheReport) {
     EXPECT_TRUE(Contains(report, name.substr(0, 39) + "... (189 more bytes)"));
     const json account = ReadJson(dir + "\\out\\account.json");
     EXPECT_EQ(account["actors"][0]["name"], name);
+    RemoveTree(dir);
+}
+
+// A crowded map (more than 60 actors) of no more than 150 still names every listed
+// actor: half the ring, 90 actors all listed, each named, and the player.
+TEST(Verdicts, ACrowdedMapOfUpTo150ActorsNamesTheListed) {
+    const std::string dir = MakeTempDir("sim-verdicts-named");
+    WriteFileBytes(dir + "\\half.toml", World(Ring(90)));
+    const ProcessResult r = RunSim({dir + "\\half.toml", "--out", dir + "\\out", "--no-trace"});
+    ASSERT_EQ(r.exitCode, 0u) << r.err;
+    const std::string report = ReadFileBytes(dir + "\\out\\report.html");
+    EXPECT_EQ(Occurrences(report, "<text class=\"label\""), 91u);
+    EXPECT_TRUE(Contains(report, "\">Sentry 89</text>"));
     RemoveTree(dir);
 }
 

@@ -155,6 +155,9 @@ TEST_F(WideText, TheRunPlaysInFoldersOfAnyNameAndPrintsThemAsGiven) {
         const std::string run = dir + "\\" + f.out;
         const json account = ReadJsonAt(run + "\\account.json");
         EXPECT_EQ(account["scenario"]["file"], Thieves);
+        // Written in UTF-8 as given, for a reader who opens the file: no \u escapes.
+        EXPECT_TRUE(Contains(ReadFileBytes(Utf16(run + "\\account.json")),
+                             "\"file\": \"" + std::string(Thieves) + "\""));
         EXPECT_EQ(account["files"]["trace"], in("trace.jsonl"));
         EXPECT_EQ(account["files"]["game_folder"], in("game"));
         const std::string report = ReadFileBytes(Utf16(run + "\\report.html"));

@@ -6,8 +6,11 @@
 // fails, no file stands under its name that is not whole, none is left under its
 // temporary name, and one message says which file and why: before the first pass as bad
 // input (exit 2, no folder), from then on with exit 7, which wins over an interrupt.
+// A read that fails is that failure, never the end of the file: the scenario's is
+// refused with the system's reason, and the trace's lines stop where the failed read is.
 #include "sim/input/ExitCodes.h"
 #include "sim/input/OutputFile.h"
+#include "sim/input/ReadFile.h"
 #include "sim/run/Run.h"
 #include "tests/sim/SimRun.h"
 #include "tests/support/ImportPatch.h"
@@ -21,21 +24,25 @@
 
 namespace {
 
-enum class Fault { None, ShortThenFull, IoError, RenameRefused };
+enum class Fault { None, ShortThenFull, IoError, RenameRefused, ReadFails };
 
 Fault Armed = Fault::None;
-std::wstring Target;                // the file name that the fault is for
-int Opens = 0, FailAtOpen = 1;      // the file's openings so far; the one that fails
-HANDLE Open = INVALID_HANDLE_VALUE; // that opening's handle
-int Writes = 0, FailAtWrite = 1;    // its writes so far; the one that fails (from 1)
+std::wstring Target;                    // the file name that the fault is for
+int Opens = 0, FailAtOpen = 1;          // the file's openings so far; the one that fails
+HANDLE Open = INVALID_HANDLE_VALUE;     // that opening's handle
+int Writes = 0, FailAtWrite = 1;        // its writes so far; the one that fails (from 1)
+HANDLE ReadOpen = INVALID_HANDLE_VALUE; // the file opened for reading that a read fails
+int Reads = 0, FailAtRead = 1;          // its reads so far; the first that fails (from 1)
 int Injected = 0;
 
 typedef HANDLE(WINAPI* CreateFileWFn)(LPCWSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD,
                                       HANDLE);
 typedef BOOL(WINAPI* WriteFileFn)(HANDLE, LPCVOID, DWORD, LPDWORD, LPOVERLAPPED);
 typedef BOOL(WINAPI* MoveFileExWFn)(LPCWSTR, LPCWSTR, DWORD);
+typedef BOOL(WINAPI* ReadFileFn)(HANDLE, LPVOID, DWORD, LPDWORD, LPOVERLAPPED);
 CreateFileWFn RealCreateFileW = nullptr;
 WriteFileFn RealWriteFile = nullptr;
+ReadFileFn RealReadFile = nullptr;
 MoveFileExWFn RealMoveFileExW = nullptr;
 
 bool IsTarget(LPCWSTR path) {
@@ -52,7 +59,22 @@ HANDLE WINAPI TestCreateFileW(LPCWSTR path, DWORD access, DWORD share,
         Open = file;
         Writes = 0;
     }
+    if (Armed == Fault::ReadFails && IsTarget(path) && !(access & GENERIC_WRITE)) {
+        ReadOpen = file;
+        Reads = 0;
+    }
     return file;
+}
+
+// From the read that the row names on, every read of the file meets an I/O error.
+BOOL WINAPI TestReadFile(HANDLE file, LPVOID bytes, DWORD size, LPDWORD read,
+                         LPOVERLAPPED overlapped) {
+    if (file != ReadOpen || ++Reads < FailAtRead)
+        return RealReadFile(file, bytes, size, read, overlapped);
+    ++Injected;
+    SetLastError(ERROR_IO_DEVICE);
+    *read = 0;
+    return FALSE;
 }
 
 BOOL WINAPI TestWriteFile(HANDLE file, LPCVOID bytes, DWORD size, LPDWORD written,
@@ -113,7 +135,8 @@ class WriteFaults : public testing::Test {
             const char* kernel = "KERNEL32.dll";
             return PatchImport(kernel, "CreateFileW", &TestCreateFileW, RealCreateFileW) > 0 &&
                    PatchImport(kernel, "WriteFile", &TestWriteFile, RealWriteFile) > 0 &&
-                   PatchImport(kernel, "MoveFileExW", &TestMoveFileExW, RealMoveFileExW) > 0;
+                   PatchImport(kernel, "MoveFileExW", &TestMoveFileExW, RealMoveFileExW) > 0 &&
+                   PatchImport(kernel, "ReadFile", &TestReadFile, RealReadFile) > 0;
         }();
         ASSERT_TRUE(patched) << "the file functions are not imported by name";
         dir = MakeTempDir("sim-write-faults");
@@ -126,12 +149,18 @@ class WriteFaults : public testing::Test {
     }
     static void Arm(Fault fault, const std::string& file, int atWrite = 1, int atOpen = 1) {
         Armed = fault;
+        ReadOpen = INVALID_HANDLE_VALUE;
         Target = file.empty() ? L"" : L"\\" + Wide(file);
         Opens = 0;
         FailAtOpen = atOpen;
         Open = INVALID_HANDLE_VALUE;
         FailAtWrite = atWrite;
         Injected = 0;
+    }
+    // Fails the reads of `file` from its `atRead`th on.
+    static void ArmRead(const std::string& file, int atRead = 1) {
+        Arm(Fault::ReadFails, file);
+        FailAtRead = atRead;
     }
     // Configures the run and plays it to its end, or until `interrupt` passes, where a
     // Ctrl-C comes, or, with `engineError`, records an engine error on the first pass.
@@ -282,6 +311,47 @@ TEST_F(WriteFaults, TheFirstCodeOfTheOrderWins) {
         Arm(row.failWrite ? Fault::IoError : Fault::None, "report.html.part");
         const Played played = Play(row.interrupt ? 100 : 0, row.engineError);
         EXPECT_EQ(played.code, row.code) << played.err;
+    }
+}
+
+// A failed read is refused with the system's reason and code, not taken for the end of
+// the file: the scenario's before any pass (bad input, no folder), a trace's after the
+// lines of the blocks read before it, none of them taken for a last line cut short.
+TEST_F(WriteFaults, AFailedReadIsNoEndOfTheFile) {
+    ArmRead("watch.toml");
+    const Played played = Play();
+    EXPECT_GT(Injected, 0) << "the fault was never met";
+    EXPECT_EQ(played.code, SimExit_BadInput) << played.err;
+    std::string problem;
+    const std::string message = OneMessage(played.err, {dir}, problem);
+    EXPECT_EQ(problem, "") << played.err;
+    const std::string says = dir + "\\watch.toml: error: cannot open the scenario file: ";
+    EXPECT_EQ(message.rfind(says, 0), 0u) << message;
+    EXPECT_TRUE(Contains(message, "(error 1117)")) << message;
+    EXPECT_FALSE(FileExists(out)) << "a refusal leaves no folder";
+
+    // Lines of 100 bytes, 3 MiB of them: the second block of 1 MiB fails.
+    const std::string trace = dir + "\\trace.jsonl", line(99, 'x');
+    std::string bytes;
+    while (bytes.size() < 3 << 20)
+        bytes += line + "\n";
+    WriteFileBytes(trace, bytes);
+    for (const int failing : {1, 2}) {
+        SCOPED_TRACE("read " + std::to_string(failing) + " fails");
+        ArmRead("trace.jsonl", failing);
+        size_t whole = 0, cut = 0;
+        const unsigned long error = sim::ReadLines(trace, [&](std::string_view l, bool isWhole) {
+            EXPECT_EQ(l, line);
+            ++(isWhole ? whole : cut);
+            return true;
+        });
+        EXPECT_EQ(error, static_cast<unsigned long>(ERROR_IO_DEVICE));
+        EXPECT_EQ(whole, failing == 1 ? 0u : size_t(1 << 20) / 100) << "the first block's lines";
+        EXPECT_EQ(cut, 0u) << "a failed read is no last line cut short";
+        ArmRead("trace.jsonl", failing);
+        std::string read;
+        EXPECT_EQ(sim::ReadWholeFile(trace, SIZE_MAX, read),
+                  static_cast<unsigned long>(ERROR_IO_DEVICE));
     }
 }
 
