@@ -17,12 +17,7 @@ namespace sim {
 namespace {
 
 std::string ExeDir() {
-    std::wstring path(MAX_PATH, L'\0');
-    DWORD n;
-    while ((n = GetModuleFileNameW(nullptr, &path[0], static_cast<DWORD>(path.size()))) ==
-           path.size())
-        path.resize(path.size() * 2);
-    const std::string dir = Utf8Path(path.substr(0, n));
+    const std::string dir = ModulePath(nullptr);
     const size_t slash = dir.find_last_of("\\/");
     return slash == std::string::npos ? std::string() : dir.substr(0, slash + 1);
 }
@@ -39,8 +34,7 @@ std::string LoadPath(const std::string& path) {
 // never end. Returns an empty text for a file, or when it cannot be opened (the reader
 // says so).
 std::string NotAFile(const std::string& path) {
-    const DWORD attributes = GetFileAttributesW(WidePath(path).c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+    if (IsFolder(path))
         return "a folder";
     HANDLE file =
         CreateFileW(WidePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -145,7 +139,7 @@ int BindReplay(CommandLine& line, const ReplayTrace& trace) {
     if (ReadWholeFile(line.scenarioPath, static_cast<size_t>(limits::ScenarioBytes.value), bytes) !=
         0)
         return SimExit_Done;
-    const MadeBy run{line.scenarioPath, Sha256Hex(bytes), line.passLimit, line.stackSkew};
+    const MadeBy run = MadeByOf(line, Sha256Hex(bytes));
     if (const std::string problem = MadeByMismatch(line.replayPath, trace.madeBy, run);
         !problem.empty())
         return RefuseInput(problem);

@@ -80,15 +80,24 @@ bool PathExists(const std::string& path) {
     return GetFileAttributesW(WidePath(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-std::string ModuleFileName(const void* module) {
-    if (module == nullptr) // the handle of the program itself
-        return {};
+bool IsFolder(const std::string& path) {
+    const DWORD attributes = GetFileAttributesW(WidePath(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::string ModulePath(const void* module) {
     std::wstring path(MAX_PATH, L'\0');
     DWORD n;
     while ((n = GetModuleFileNameW(static_cast<HMODULE>(const_cast<void*>(module)), &path[0],
                                    static_cast<DWORD>(path.size()))) == path.size())
         path.resize(path.size() * 2);
-    const std::string full = Utf8Path(path.substr(0, n));
+    return Utf8Path(path.substr(0, n));
+}
+
+std::string ModuleFileName(const void* module) {
+    if (module == nullptr)
+        return {};
+    const std::string full = ModulePath(module);
     return full.substr(full.find_last_of("\\/") + 1);
 }
 

@@ -31,9 +31,13 @@ std::string FullPath(const std::string& path);
 
 // Whether a file or folder of that path exists.
 bool PathExists(const std::string& path);
+// Whether a folder of that path exists.
+bool IsFolder(const std::string& path);
 
+// The full path of the module loaded at that handle; of the program itself for nullptr.
+std::string ModulePath(const void* module);
 // The file name, without its folder, of the module loaded at that handle; an empty text
-// when no module is.
+// for nullptr, the handle of the program itself.
 std::string ModuleFileName(const void* module);
 
 // Returns an empty text when Win32 names the file or folder as the path is written, else

@@ -23,6 +23,10 @@ std::string Described(const MadeBy& m, bool skewShown) {
 
 } // namespace
 
+MadeBy MadeByOf(const RunOptions& options, const std::string& sha256) {
+    return {options.scenarioPath, sha256, options.passLimit, options.stackSkew};
+}
+
 std::string MadeByLine(const MadeBy& made) {
     const Json line = {{"t", 0.0},
                        {"pass", 0},

@@ -5,6 +5,8 @@
 // as a plugin that broke every rule.
 #pragma once
 
+#include "sim/input/RunOptions.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -17,6 +19,10 @@ struct MadeBy {
     uint64_t passes = 0;  // --passes; 0: not given, the scenario's own end
     uint64_t stackSkew = 0;
 };
+
+// The record of a run of these options, whose scenario file's bytes have this digest:
+// the one place that says which options bind a replay.
+MadeBy MadeByOf(const RunOptions& options, const std::string& sha256);
 
 // The record's trace line, without the line end.
 std::string MadeByLine(const MadeBy& made);

@@ -62,7 +62,9 @@ bool OutputFile::Write(const char* data, size_t size) {
 }
 
 bool OutputFile::Commit() {
-    if (handle_ == nullptr || error_ != 0) {
+    if (handle_ == nullptr)
+        return error_ == 0;
+    if (error_ != 0) {
         Discard();
         return false;
     }

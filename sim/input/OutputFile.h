@@ -37,7 +37,8 @@ class OutputFile {
     // Writes all the bytes or fails; once a write has failed, nothing more is written.
     bool Write(const char* data, size_t size);
     // Closes the file and gives it its name, replacing a file of that name; false when it
-    // cannot, and then no file is left, under either name.
+    // cannot, and then no file is left, under either name. A file that is not open has
+    // nothing to name: false only when its opening or a write failed.
     bool Commit();
     // Closes and removes the temporary file.
     void Discard();

@@ -24,10 +24,6 @@ std::vector<std::string> Folders(const std::string& path) {
     return folders;
 }
 
-} // namespace
-
-namespace {
-
 // Reads the file block by block, each handed to `each` until it returns false. Returns 0,
 // or the system's error code.
 unsigned long ReadBlocks(const std::string& path, size_t blockBytes,

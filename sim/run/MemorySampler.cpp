@@ -34,7 +34,7 @@ void MemorySampler::EndOfPass(uint64_t pass, double seconds) {
 }
 
 bool MemorySampler::Close() {
-    return !csv_.IsOpen() ? !csv_.Failed() : csv_.Commit();
+    return csv_.Commit();
 }
 
 } // namespace sim

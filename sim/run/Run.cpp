@@ -48,9 +48,7 @@ int Run::Configure(const RunOptions& options) {
     timer_ = PassTimer(options.bench);
     if (!options_.scenarioPath.empty()) {
         if (const int code = StartScenario(); code != SimExit_Done) {
-            trace_.Discard();
-            memory_.Discard();
-            DiscardGameFolder(folder_);
+            LeaveNothing();
             return code;
         }
     } else {
@@ -140,8 +138,7 @@ int Run::StartScenario() {
     if (options_.trace && !trace_.Open(folder_.Output(outputs::Trace)))
         WriteFailed(trace_.File().Path(), trace_.File().Error());
     // The trace's first line says what made it, so that a replay is bound to the same.
-    trace_.WriteText(
-        MadeByLine({options_.scenarioPath, s.sha256, options_.passLimit, options_.stackSkew}));
+    trace_.WriteText(MadeByLine(MadeByOf(options_, s.sha256)));
     if (!memory_.Open(folder_.Output(outputs::Memory), options_.memoryEvery, options_.warmUpPasses))
         WriteFailed(memory_.File().Path(), memory_.File().Error());
     if (!writeFailure_.empty())
@@ -270,6 +267,13 @@ void Run::WriteEndToEndTrace() {
         WriteFailed(path, error);
 }
 
+// Removes all that the run made, before its first pass.
+void Run::LeaveNothing() {
+    trace_.Discard();
+    memory_.Discard();
+    DiscardGameFolder(folder_);
+}
+
 // Notes the first output that could not be written; the run ends at its next wait.
 void Run::WriteFailed(const std::string& path, unsigned long error) {
     if (writeFailure_.empty())
@@ -386,9 +390,7 @@ int Run::End(int code) {
     // Before the first pass, a refusal or an interrupt leaves nothing of the run.
     if (!started_ && !finishing_ && (code == SimExit_BadInput || code == SimExit_Interrupted)) {
         finishing_ = true;
-        trace_.Discard();
-        memory_.Discard();
-        DiscardGameFolder(folder_);
+        LeaveNothing();
         return code;
     }
     return SimExitFirst(code, Abandon());

@@ -68,6 +68,7 @@ class Run {
     void CheckLiveStrings();
     void WriteEndToEndTrace();
     int WriteAccount();
+    void LeaveNothing();
     void CloseOutputs();
     void WriteFailed(const std::string& path, unsigned long error);
     int Closed(int code);

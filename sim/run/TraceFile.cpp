@@ -13,24 +13,24 @@ bool TraceFile::Open(const std::string& path) {
     return true;
 }
 
+// Makes room for `bytes` more in the buffer: what it holds goes to the file first.
+void TraceFile::MakeRoom(size_t bytes) {
+    if (used_ + bytes <= buffer_.size())
+        return;
+    Flush();
+    if (bytes > buffer_.size())
+        buffer_.resize(bytes);
+}
+
 void TraceFile::WriteLine(const Event& event) {
-    const size_t room = TraceLineWriter::Room(event);
-    if (used_ + room > buffer_.size()) {
-        Flush();
-        if (room > buffer_.size())
-            buffer_.resize(room);
-    }
+    MakeRoom(TraceLineWriter::Room(event));
     used_ = static_cast<size_t>(lines_.Write(event, buffer_.data() + used_) - buffer_.data());
 }
 
 void TraceFile::WriteText(std::string_view line) {
     if (!file_.IsOpen())
         return;
-    if (used_ + line.size() + 1 > buffer_.size()) {
-        Flush();
-        if (line.size() + 1 > buffer_.size())
-            buffer_.resize(line.size() + 1);
-    }
+    MakeRoom(line.size() + 1);
     std::copy(line.begin(), line.end(), buffer_.begin() + static_cast<std::ptrdiff_t>(used_));
     used_ += line.size();
     buffer_[used_++] = '\n';
@@ -44,8 +44,6 @@ void TraceFile::Flush() {
 }
 
 bool TraceFile::Close() {
-    if (!file_.IsOpen())
-        return !file_.Failed();
     Flush();
     return file_.Commit();
 }

@@ -33,6 +33,7 @@ class TraceFile {
     const OutputFile& File() const { return file_; }
 
   private:
+    void MakeRoom(size_t bytes);
     void WriteLine(const Event& event);
     void Flush();
 

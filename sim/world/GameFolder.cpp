@@ -35,11 +35,6 @@ std::string GameFolder::Shown(const std::string& path) const {
 
 namespace {
 
-bool IsFolder(const std::string& dir) {
-    const DWORD attributes = GetFileAttributesW(WidePath(dir).c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 // Makes the folder and any missing parents, and notes each folder it made. Returns 0
 // when the folder is there, else the system's error.
 unsigned long MakeDirs(const std::string& dir, std::vector<std::string>& made) {
@@ -158,8 +153,7 @@ std::string PrepareGameFolder(const std::string& runDir, GameFolder& folder) {
     folder.strayIniPath = folder.gameDir + "\\Zarvok.ini";
     std::string problem;
     // What the modder typed, and what is in the way.
-    const DWORD attributes = GetFileAttributesW(WidePath(runDir).c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+    if (PathExists(runDir) && !IsFolder(runDir))
         problem = "--out " + runDir + " is a file, where the output folder must be";
     else if (const unsigned long error = MakeDirs(folder.runDir, folder.madeDirs))
         problem = "cannot make the output folder " + runDir + ": " + PathReason(runDir, error);
