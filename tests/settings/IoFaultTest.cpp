@@ -41,20 +41,13 @@ HANDLE Temporary = INVALID_HANDLE_VALUE;     // the temporary file while it is o
 HANDLE OldFile = INVALID_HANDLE_VALUE;       // Zarvok.ini opened for reading
 std::vector<std::string> TemporaryFileCalls; // in order
 
-typedef HANDLE(WINAPI* CreateFileWFn)(LPCWSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD,
-                                      HANDLE);
-typedef BOOL(WINAPI* WriteFileFn)(HANDLE, LPCVOID, DWORD, LPDWORD, LPOVERLAPPED);
-typedef BOOL(WINAPI* ReadFileFn)(HANDLE, LPVOID, DWORD, LPDWORD, LPOVERLAPPED);
-typedef BOOL(WINAPI* HandleFn)(HANDLE);
-typedef BOOL(WINAPI* MoveFileExWFn)(LPCWSTR, LPCWSTR, DWORD);
-typedef BOOL(WINAPI* InformationFn)(HANDLE, LPBY_HANDLE_FILE_INFORMATION);
-CreateFileWFn RealCreateFileW = nullptr;
-WriteFileFn RealWriteFile = nullptr;
-ReadFileFn RealReadFile = nullptr;
-HandleFn RealFlushFileBuffers = nullptr;
-HandleFn RealCloseHandle = nullptr;
-MoveFileExWFn RealMoveFileExW = nullptr;
-InformationFn RealGetFileInformationByHandle = nullptr;
+decltype(&CreateFileW) RealCreateFileW = nullptr;
+decltype(&WriteFile) RealWriteFile = nullptr;
+decltype(&ReadFile) RealReadFile = nullptr;
+decltype(&FlushFileBuffers) RealFlushFileBuffers = nullptr;
+decltype(&CloseHandle) RealCloseHandle = nullptr;
+decltype(&MoveFileExW) RealMoveFileExW = nullptr;
+decltype(&GetFileInformationByHandle) RealGetFileInformationByHandle = nullptr;
 
 // One of the writer's temporary names: the stem and two characters, last in the path.
 bool IsTemporaryFile(LPCWSTR path) {

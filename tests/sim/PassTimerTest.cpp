@@ -16,10 +16,8 @@ namespace {
 
 using nlohmann::json;
 
-typedef BOOL(WINAPI* CounterFn)(LARGE_INTEGER*);
-typedef void(WINAPI* SleepFn)(DWORD);
-CounterFn RealQueryPerformanceCounter = nullptr;
-SleepFn RealSleep = nullptr;
+decltype(&QueryPerformanceCounter) RealQueryPerformanceCounter = nullptr;
+decltype(&Sleep) RealSleep = nullptr;
 
 bool Held = false; // the test's clock, else the real one
 double Now = 0;    // the test's clock, in seconds

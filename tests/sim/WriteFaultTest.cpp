@@ -35,15 +35,10 @@ HANDLE ReadOpen = INVALID_HANDLE_VALUE; // the file opened for reading that a re
 int Reads = 0, FailAtRead = 1;          // its reads so far; the first that fails (from 1)
 int Injected = 0;
 
-typedef HANDLE(WINAPI* CreateFileWFn)(LPCWSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD,
-                                      HANDLE);
-typedef BOOL(WINAPI* WriteFileFn)(HANDLE, LPCVOID, DWORD, LPDWORD, LPOVERLAPPED);
-typedef BOOL(WINAPI* MoveFileExWFn)(LPCWSTR, LPCWSTR, DWORD);
-typedef BOOL(WINAPI* ReadFileFn)(HANDLE, LPVOID, DWORD, LPDWORD, LPOVERLAPPED);
-CreateFileWFn RealCreateFileW = nullptr;
-WriteFileFn RealWriteFile = nullptr;
-ReadFileFn RealReadFile = nullptr;
-MoveFileExWFn RealMoveFileExW = nullptr;
+decltype(&CreateFileW) RealCreateFileW = nullptr;
+decltype(&WriteFile) RealWriteFile = nullptr;
+decltype(&ReadFile) RealReadFile = nullptr;
+decltype(&MoveFileExW) RealMoveFileExW = nullptr;
 
 bool IsTarget(LPCWSTR path) {
     const std::wstring name = path;
