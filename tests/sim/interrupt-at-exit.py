@@ -21,7 +21,6 @@ ran ends by that signal when the program ends with 130.
 """
 import os
 import random
-import re
 import shutil
 import signal
 import subprocess
@@ -30,11 +29,13 @@ import tempfile
 import time
 from concurrent.futures import ThreadPoolExecutor
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from interrupt import LAST_LINE  # noqa: E402  the last line of a run interrupted mid-way
+
 SEED = 1
 RUNS = 32
 SCENARIO = 'name = "a long brawl"\nduration = 86400\nframe_ms = 100\n[[combat]]\nstart = 1\n' \
            '[[actor]]\nname = "Brawler"\nform_id = 0x5000\nposition = [900, 300, 0]\n'
-LAST_LINE = re.compile(r"zarvok-sim: interrupted by Ctrl-C at [0-9.,]+ s simulated, pass [0-9,]+")
 
 
 def windows_path(path):
