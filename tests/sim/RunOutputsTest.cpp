@@ -1,6 +1,7 @@
 // What a run shows and leaves behind: scenarios at the edges of what is accepted play
 // and keep the report small, a long run shows where it stands, and a run cleans its
 // folder of an earlier run's outputs.
+#include "settings/Settings.h"
 #include "sim/input/Limits.h"
 #include "sim/input/Thousands.h"
 #include "sim/report/ReportLimits.h"
@@ -295,8 +296,10 @@ TEST_F(RunOutputs, ARunRemovesAnEarlierRunsOutputsAndNothingElse) {
                                                 out + "\\game\\saves.txt", plugins + "\\mine.ini"};
     for (const std::string& stranger : strangers)
         WriteFileBytes(stranger, "keep me");
-    const std::vector<std::string> leftovers = {plugins + "\\Zarvok.ini.tmp",
-                                                plugins + "\\Zarvok.~00", plugins + "\\Zarvok.~99"};
+    // The first and the last of the writer's own names, and an older build's.
+    const std::string stem = plugins + "\\" + TemporaryFileStem;
+    const std::vector<std::string> leftovers = {plugins + "\\Zarvok.ini.tmp", stem + "00",
+                                                stem + std::to_string(TemporaryFileNames - 1)};
     for (const std::string& leftover : leftovers) {
         WriteFileBytes(leftover, "[main]\r\nstate=1\r\n");
         SetFileAttributesA(leftover.c_str(), FILE_ATTRIBUTE_READONLY);
